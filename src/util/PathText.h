@@ -1,0 +1,19 @@
+#pragma once
+// File names are bytes on Linux. The program keeps them as QString; bytes
+// that are not part of valid UTF-8 become the code unit U+DC00 + byte and are
+// turned back into the same byte on the way out, so every name survives a
+// round trip through the interface, the settings files and the file system.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// Bytes of a file name or path to text. Thread-safe.
+QString DecodeFileName(const char *bytes, qsizetype length);
+inline QString DecodeFileName(const QByteArray &bytes) { return DecodeFileName(bytes.constData(), bytes.size()); }
+
+// Text back to the exact bytes it was decoded from. Thread-safe.
+QByteArray EncodeFileName(QStringView text);
+
+// True when the text holds escaped bytes (it did not come from valid UTF-8).
+bool HasEscapedBytes(QStringView text);
