@@ -3,6 +3,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(NaturalCompare, OrdersNamesTheWayPeopleRead)
 {
     struct Case { const char *a, *b; int sign; };
@@ -23,4 +25,61 @@ TEST(NaturalCompare, OrdersNamesTheWayPeopleRead)
         const int r = NaturalCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
+}
+
+namespace {
+
+int Sign(int r) { return (r > 0) - (r < 0); }
+
+// The fast forms must give exactly the order of NaturalCompare, or a sorted
+// list and a lookup through the namespace would disagree.
+int CompareThroughKeys(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    const bool asciiA = IsAsciiName(ua.constData(), ua.size());
+    const bool asciiB = IsAsciiName(ub.constData(), ub.size());
+    if (asciiA && asciiB) return NaturalCompareAscii(ua.constData(), ua.size(), ub.constData(), ub.size());
+    int r;
+    if (asciiA) r = NaturalComparePrimary(QLatin1StringView(ua), NaturalFoldKey(b));
+    else if (asciiB) r = -NaturalComparePrimary(QLatin1StringView(ub), NaturalFoldKey(a));
+    else r = NaturalComparePrimary(NaturalFoldKey(a), NaturalFoldKey(b));
+    return r != 0 ? r : NaturalCompare(a, b);
+}
+
+} // namespace
+
+TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
+{
+    // Pieces chosen to hit digits with leading zeros, case pairs, non-ASCII
+    // case pairs, a character that folds to ASCII (Kelvin sign) and
+    // characters outside the basic plane.
+    const char16_t *pieces[] = {u"a", u"A", u"b", u"Z", u"0", u"00", u"1", u"9", u"10", u"007", u".",
+                                u"_", u" ", u"é", u"É", u"ß", u"ファイル", u"\u212A", u"k", u"K",
+                                u"\U0001F600", u"Ω", u"ω", u"ｚ", u"~"};
+    const int np = int(std::size(pieces));
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    std::vector<QString> names;
+    for (int n = 0; n < 600; ++n) {
+        QString s;
+        const int len = int(next() % 5);
+        for (int k = 0; k < len; ++k) s += QString::fromUtf16(pieces[next() % np]);
+        names.push_back(s);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = i; j < names.size(); j += 1 + (i % 3)) {
+            const int want = Sign(NaturalCompare(names[i], names[j]));
+            ASSERT_EQ(Sign(CompareThroughKeys(names[i], names[j])), want)
+                << names[i].toStdString() << " vs " << names[j].toStdString();
+            ASSERT_EQ(Sign(CompareThroughKeys(names[j], names[i])), -want);
+        }
+    }
+}
+
+TEST(NaturalCompare, AsciiTest)
+{
+    EXPECT_TRUE(IsAsciiName("plain-name_0123456789.txt", 25));
+    EXPECT_FALSE(IsAsciiName("long-name-with-\xC3\xA9", 17));
+    EXPECT_FALSE(IsAsciiName("\xFF", 1));
+    EXPECT_TRUE(IsAsciiName("", 0));
 }
