@@ -1,0 +1,408 @@
+#include "shell/ShellFolder.h"
+
+#include "shell/IconCache.h"
+#include "util/NaturalCompare.h"
+#include "util/PathText.h"
+
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QMutex>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Order of the kinds before anything else is compared.
+int KindRank(PCItemIDList e)
+{
+    switch (ElementKind(e)) {
+    case ikPlace: return 0;
+    case ikVirtual:
+        switch (ItemIDBytes(e)[3]) {
+        case vfComputer: return 1;
+        case vfNetwork: return 2;
+        case vfTrash: return 3;
+        default: return 4;
+        }
+    case ikVolume: return 5;
+    default: return 6;
+    }
+}
+
+template <class T> int Sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int CompareBytes(const QByteArray &a, const QByteArray &b)
+{
+    const int c = std::memcmp(a.constData(), b.constData(), size_t(qMin(a.size(), b.size())));
+    if (c) return c < 0 ? -1 : 1;
+    return Sign(a.size(), b.size());
+}
+
+QMutex g_typeLock;
+QHash<QString, QString> g_typeNames; // MIME name -> comment; guarded by g_typeLock
+
+QString CommentOf(const QMimeType &type)
+{
+    {
+        QMutexLocker lock(&g_typeLock);
+        const auto it = g_typeNames.constFind(type.name());
+        if (it != g_typeNames.constEnd()) return *it;
+    }
+    const QString comment = type.comment();
+    QMutexLocker lock(&g_typeLock);
+    g_typeNames.insert(type.name(), comment);
+    return comment;
+}
+
+} // namespace
+
+QString TShellFolder::Path() const
+{
+    return DecodeFileName(PathBytes());
+}
+
+PShellFolder TShellFolder::BindToObject(PCItemIDList relative) const
+{
+    if (ElementSize(relative) < 2) return {};
+    PShellFolder folder = BindToChild(relative);
+    for (PCItemIDList e = NextItemID(relative); e && folder; e = NextItemID(e))
+        folder = folder->BindToChild(e);
+    return folder;
+}
+
+QList<PItemIDList> TShellFolder::EnumObjects(quint32 flags) const
+{
+    QList<PItemIDList> out;
+    EnumObjects(flags, [&out](PItemIDList id) { out.append(id); return true; });
+    return out;
+}
+
+int TShellFolder::CompareIDs(int column, PCItemIDList a, PCItemIDList b, bool *ok) const
+{
+    if (ok) *ok = a && b;
+    if (!a || !b) return 0;
+    const bool ea = ElementSize(a) < 2, eb = ElementSize(b) < 2;
+    if (ea || eb) return ea == eb ? 0 : (ea ? -1 : 1);
+    const int r = CompareElements(column, a, b);
+    if (r) return r < 0 ? -1 : 1;
+    const PCItemIDList na = NextItemID(a), nb = NextItemID(b);
+    if (!na || !nb) return (!na && !nb) ? 0 : (!na ? -1 : 1);
+    // Same first element: the rest is compared by the child folder.
+    PShellFolder child = BindToChild(a);
+    if (!child) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    return child->CompareIDs(column, na, nb, ok);
+}
+
+bool TShellFolder::GetAttributesOf(int count, const PCItemIDList *items, quint32 &mask) const
+{
+    if (count <= 0 || !items) return false;
+    quint32 all = 0xFFFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        PCItemIDList item = items[i];
+        if (!item) return false;
+        if (ElementSize(item) >= 2 && NextItemID(item)) {
+            PShellFolder parent;
+            PItemIDList parentList = CopyParentItemID(item);
+            parent = BindToObject(parentList);
+            FreeItemID(parentList);
+            if (!parent) return false;
+            all &= parent->ElementAttributes(LastElement(item), mask);
+        } else {
+            all &= ElementAttributes(item, mask);
+        }
+    }
+    mask &= all;
+    return true;
+}
+
+quint32 TShellFolder::AttributesOf(PCItemIDList item, quint32 mask) const
+{
+    return GetAttributesOf(1, &item, mask) ? mask : 0;
+}
+
+QString TShellFolder::GetDisplayNameOf(PCItemIDList relative, quint32 flags) const
+{
+    if (!relative) return {};
+    if (ElementSize(relative) < 2 || !NextItemID(relative)) return ElementDisplayName(relative, flags);
+    PItemIDList parentList = CopyParentItemID(relative);
+    PShellFolder parent = BindToObject(parentList);
+    FreeItemID(parentList);
+    return parent ? parent->ElementDisplayName(LastElement(relative), flags) : QString();
+}
+
+PItemIDList TShellFolder::SetNameOf(PCItemIDList, const QString &, int *error) const
+{
+    if (error) *error = EPERM;
+    return nullptr;
+}
+
+QString TShellFolder::TypeNameOf(PCItemIDList item) const
+{
+    const quint8 kind = ElementKind(item);
+    switch (kind) {
+    case ikVirtual: return QStringLiteral("システム フォルダー");
+    case ikVolume: {
+        TFsData d;
+        ReadFsData(item, d);
+        if (d.flags & efNetwork) return QStringLiteral("ネットワーク ドライブ");
+        if (d.flags & efRemovable) return QStringLiteral("リムーバブル ディスク");
+        return QStringLiteral("ローカル ディスク");
+    }
+    case ikPlace:
+    case ikFolder: return QStringLiteral("ファイル フォルダー");
+    case ikFile:
+    case ikTrashItem: break;
+    default: return {};
+    }
+    TFsData d;
+    ReadFsData(item, d);
+    QString name;
+    if (kind == ikTrashItem) {
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        const QByteArray &p = original.isEmpty() ? files : original;
+        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
+        if (S_ISDIR(d.mode)) return QStringLiteral("ファイル フォルダー");
+    } else {
+        name = DecodeFileName(ElementName(item));
+    }
+    QMimeDatabase db;
+    const quint32 type = d.mode & S_IFMT;
+    if ((d.flags & efStat) && type && type != S_IFREG && type != S_IFLNK && type != S_IFDIR) {
+        const char *mime = type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
+                         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
+        return CommentOf(db.mimeTypeForName(QString::fromLatin1(mime)));
+    }
+    const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (mime.isValid() && !mime.isDefault()) return CommentOf(mime);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dot + 1 < name.size()) return name.mid(dot + 1).toUpper() + QStringLiteral(" ファイル");
+    return QStringLiteral("ファイル");
+}
+
+int TShellFolder::FastIconIndexOf(PCItemIDList item, bool open) const
+{
+    TIconCache &cache = TIconCache::Instance();
+    auto named = [&cache](const char16_t *name) { return cache.IndexOf(QString::fromUtf16(name)); };
+    const quint8 kind = ElementKind(item);
+    TFsData d;
+    ReadFsData(item, d);
+    switch (kind) {
+    case ikVirtual:
+        switch (ItemIDBytes(item)[3]) {
+        case vfComputer: return named(IconNames::Computer);
+        case vfNetwork: return named(IconNames::Network);
+        case vfTrash: return named(IconNames::Trash);
+        default: return -1;
+        }
+    case ikVolume:
+        if (d.flags & efNetwork) return named(IconNames::FolderRemote);
+        return named(d.flags & efRemovable ? IconNames::DriveRemovable : IconNames::DriveHarddisk);
+    case ikPlace: return named(IconNames::Home);
+    case ikFolder: return named(open ? IconNames::FolderOpen : IconNames::Folder);
+    case ikFile:
+    case ikTrashItem: break;
+    default: return -1;
+    }
+    QString name;
+    if (kind == ikTrashItem) {
+        if (S_ISDIR(d.mode)) return named(IconNames::Folder);
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        const QByteArray &p = original.isEmpty() ? files : original;
+        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
+    } else {
+        name = DecodeFileName(ElementName(item));
+    }
+    const quint32 type = d.mode & S_IFMT;
+    if ((d.flags & efStat) && type && type != S_IFREG && type != S_IFLNK && type != S_IFDIR) {
+        QMimeDatabase db;
+        const char *mime = type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
+                         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
+        return cache.IndexOfMimeType(db.mimeTypeForName(QString::fromLatin1(mime)));
+    }
+    if (d.flags & efDangling) return named(IconNames::Unknown);
+    const int index = cache.FastIndexOfFileName(name);
+    if (index >= 0) return index;
+    if ((d.flags & efStat) && type == S_IFREG && d.size == 0) {
+        QMimeDatabase db;
+        return cache.IndexOfMimeType(db.mimeTypeForName(QStringLiteral("application/x-zerosize")));
+    }
+    return -1;
+}
+
+int TShellFolder::IconIndexOf(PCItemIDList item, bool open) const
+{
+    const int fast = FastIconIndexOf(item, open);
+    if (fast >= 0) return fast;
+    const quint8 kind = ElementKind(item);
+    if (kind != ikFile && kind != ikTrashItem) return -1;
+    QString name;
+    if (kind == ikTrashItem) {
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        const QByteArray &p = original.isEmpty() ? files : original;
+        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
+    } else {
+        name = DecodeFileName(ElementName(item));
+    }
+    return TIconCache::Instance().IndexOfFileContent(ChildPathBytes(item), name);
+}
+
+QByteArray TShellFolder::ChildPathBytes(PCItemIDList item) const
+{
+    if (ElementSize(item) < 2) return {};
+    if (NextItemID(item)) {
+        PItemIDList parentList = CopyParentItemID(item);
+        PShellFolder parent = BindToObject(parentList);
+        FreeItemID(parentList);
+        return parent ? parent->ChildPathBytes(LastElement(item)) : QByteArray();
+    }
+    switch (ElementKind(item)) {
+    case ikVolume:
+    case ikPlace: return ElementName(item);
+    case ikTrashItem: {
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        return files;
+    }
+    case ikFolder:
+    case ikFile: {
+        const QByteArray base = PathBytes();
+        if (base.isEmpty()) return {};
+        return base == "/" ? base + ElementName(item) : base + '/' + ElementName(item);
+    }
+    default: return {};
+    }
+}
+
+quint32 TShellFolder::FileAttributesOf(PCItemIDList item)
+{
+    TFsData d;
+    if (!ReadFsData(item, d)) return IsFolderElement(item) ? quint32(faDirectory) : 0u;
+    quint32 bits = 0;
+    if (IsFolderElement(item) || ((d.flags & efStat) && S_ISDIR(d.mode))) bits |= faDirectory;
+    if ((d.flags & efStat) && !(d.flags & efLink) && !(d.mode & S_IWUSR)) bits |= faReadOnly;
+    const char *name;
+    int length;
+    if (d.kind == ikTrashItem) {
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        const QByteArray &p = original.isEmpty() ? files : original;
+        if (p.mid(p.lastIndexOf('/') + 1).startsWith('.')) bits |= faHidden;
+    } else if ((d.kind == ikFolder || d.kind == ikFile) && ElementNameView(item, name, length) && length && name[0] == '.') {
+        bits |= faHidden;
+    }
+    return bits;
+}
+
+int TShellFolder::CompareElements(int column, PCItemIDList a, PCItemIDList b) const
+{
+    const int ra = KindRank(a), rb = KindRank(b);
+    if (ra != rb) return Sign(ra, rb);
+    const quint8 kind = ElementKind(a);
+    if (kind == ikVirtual && ElementKind(b) == ikVirtual) return Sign(ItemIDBytes(a)[3], ItemIDBytes(b)[3]);
+    if (kind == ikVolume) {
+        const QByteArray ma = ElementName(a), mb = ElementName(b);
+        if ((ma == "/") != (mb == "/")) return ma == "/" ? -1 : 1;
+        if (int c = NaturalCompare(DecodeFileName(ma), DecodeFileName(mb))) return c;
+        return CompareBytes(ma, mb);
+    }
+    const bool fa = IsFolderElement(a), fb = IsFolderElement(b);
+    if (fa != fb) return fa ? -1 : 1;
+    TFsData da, db;
+    const bool hasA = ReadFsData(a, da), hasB = ReadFsData(b, db);
+    int c = 0;
+    switch (column) {
+    case 1:
+        if (!fa && hasA && hasB) c = Sign(da.size, db.size);
+        break;
+    case 2:
+        c = NaturalCompare(TypeNameOf(a), TypeNameOf(b));
+        break;
+    case 3:
+        if (hasA && hasB) c = Sign(da.mtime, db.mtime);
+        break;
+    case 4:
+    case 6:
+        c = Sign(FileAttributesOf(a), FileAttributesOf(b));
+        break;
+    default:
+        break;
+    }
+    if (c) return c;
+    if ((c = NaturalCompare(ElementDisplayName(a, SHGDN_INFOLDER), ElementDisplayName(b, SHGDN_INFOLDER)))) return c;
+    if ((c = CompareBytes(ElementName(a), ElementName(b)))) return c;
+    return Sign(ElementKind(a), ElementKind(b));
+}
+
+PShellFolder ParentFolderOf(PCItemIDList absolute)
+{
+    if (!absolute) return {};
+    if (ItemIDCount(absolute) <= 1) return DesktopFolder();
+    PItemIDList parentList = CopyParentItemID(absolute);
+    PShellFolder parent = BindToFolder(parentList);
+    FreeItemID(parentList);
+    return parent;
+}
+
+PShellFolder BindToFolder(PCItemIDList absolute)
+{
+    if (!absolute) return {};
+    PShellFolder desktop = DesktopFolder();
+    if (ElementSize(absolute) < 2) return desktop;
+    return desktop ? desktop->BindToObject(absolute) : PShellFolder();
+}
+
+TShItemIDType ItemIDTypeOf(int level, PCItemIDList absolute, quint32 a)
+{
+    if (level < 0 || !absolute) return itUnknown;
+    if (level == 0) return itDeskTop;
+    if (level == 1 && ElementKind(absolute) == ikVirtual) {
+        switch (ItemIDBytes(absolute)[3]) {
+        case vfComputer: return itMyComputer;
+        case vfNetwork: return itNetWork;
+        case vfTrash: return itBitBucket;
+        default: break;
+        }
+    }
+    if (!(a & iaFileSystem)) return itVirtual;
+    if (level == 2) {
+        if (a & iaFileSysAncestor) return itRootDrive;
+        if (!IsBrowsableFolder(a)) return itFile;
+        if (a & iaStream) return itFile;
+        return itFolder;
+    }
+    if (!IsBrowsableFolder(a) || (a & iaStream)) return itFile;
+    return itFolder;
+}
+
+TShItemIDType ItemIDType(PCItemIDList absolute)
+{
+    const int level = ItemIDLevel(absolute);
+    if (level < 0) return itUnknown;
+    if (level == 0) return DesktopFolder() ? itDeskTop : itUnknown;
+    PShellFolder parent = ParentFolderOf(absolute);
+    if (!parent) return itUnknown;
+    const quint32 a = parent->AttributesOf(LastElement(absolute),
+                                           iaFileSystem | iaFileSysAncestor | iaFolder | iaBrowsable | iaStream);
+    return ItemIDTypeOf(level, absolute, a);
+}
+
+int OverlayIndexOf(quint32 attributes)
+{
+    if (attributes & iaShare) return 0;
+    if (attributes & iaLink) return 1;
+    return -1;
+}
+
+int OverlayMaskOf(quint32 attributes)
+{
+    if (attributes & iaShare) return 256;
+    if (attributes & iaLink) return 512;
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The Linux namespace behind TShellFolder (see ShellFolder.h for its shape):
+// the desktop, the volume lists of コンピューター and ネットワーク, ごみ箱 and
+// the folders of the file system. Also the file-system primitives the
+// folders share: one-pass enumeration, statting a path into an element and
+// the never-replacing rename.
+
+#include "shell/ShellFolder.h"
+
+#include <QByteArray>
+
+// The desktop's settings (home, desktop and trash directories) are read when
+// the desktop folder is first made. Tests that change HOME or the XDG
+// variables call this to read them again.
+void ReloadNamespaceSettings();
+
+// Fixed paths of the namespace (bytes, absolute, without trailing slash).
+QByteArray HomePathBytes();
+QByteArray DesktopPathBytes();   // the XDG desktop directory (home when missing)
+QByteArray HomeTrashPathBytes(); // $XDG_DATA_HOME/Trash
+
+// Lists a directory in one readdir pass with one statx per entry (a second
+// one only for symbolic links). Entries that vanish meanwhile are skipped;
+// entries that cannot be statted are listed from what readdir tells. Each
+// element is an ikFolder or ikFile. Returns false when the directory cannot
+// be opened or reading it failed part-way.
+bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::TEnumSink &onItem,
+                     const std::atomic_bool *stop = nullptr);
+
+// The element (ikFolder or ikFile, or the given kind) of an existing path,
+// stored under name. Nothing when the path cannot be statted.
+PItemIDList StatFsItemID(const QByteArray &fullPath, const QByteArray &name, quint8 kind = 0);
+
+// Renames dir/oldName to dir/newName without ever replacing an existing
+// entry (renameat2 RENAME_NOREPLACE; link+unlink where the file system
+// lacks it). 0 on success, else an errno value (EEXIST when taken).
+int RenameNoReplace(const QByteArray &dir, const QByteArray &oldName, const QByteArray &newName);
+
+// Checks a new name for an entry: not empty, no "/", no NUL, not "." or "..".
+bool IsValidEntryName(const QByteArray &name);
+
+// Lexically cleaned absolute path: no empty, "." or ".." components, no
+// trailing slash ("/" for the root). Empty for a relative path.
+QByteArray CleanAbsolutePath(const QByteArray &path);

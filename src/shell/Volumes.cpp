@@ -1,0 +1,172 @@
+#include "shell/Volumes.h"
+
+#include "util/PathText.h"
+
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// mountinfo escapes space, tab, newline and backslash as \ooo.
+QByteArray Unescape(const QByteArray &field)
+{
+    if (!field.contains('\\')) return field;
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], d = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && d >= '0' && d <= '7') {
+                out.append(char(((a - '0') << 6) | ((b - '0') << 3) | (d - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+bool IsUnder(const QByteArray &path, const char *prefix)
+{
+    const QByteArray p(prefix);
+    return path == p || path.startsWith(p + '/');
+}
+
+bool IsDiskFsType(const QByteArray &t)
+{
+    static const QSet<QByteArray> kDisk = {
+        "ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "msdos", "exfat", "ntfs", "ntfs3",
+        "fuseblk", "f2fs", "jfs", "reiserfs", "iso9660", "udf", "hfs", "hfsplus", "apfs",
+        "zfs", "bcachefs", "nilfs2", "ufs", "minix", "fuse.ntfs-3g", "fuse.exfat"};
+    return kDisk.contains(t);
+}
+
+QByteArray ReadMountInfo()
+{
+    QByteArray text;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, n);
+    }
+    ::close(fd);
+    return text;
+}
+
+QMutex g_lock;
+QByteArray g_text;         // guarded by g_lock
+QList<TVolume> g_volumes;  // guarded by g_lock
+bool g_valid = false;      // guarded by g_lock
+
+} // namespace
+
+bool IsNetworkFsType(const QByteArray &t)
+{
+    static const QSet<QByteArray> kNet = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs",
+        "9p", "davfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "fuse.gvfsd-fuse",
+        "fuse.s3fs", "fuse.glusterfs", "lustre", "gfs2", "ocfs2", "coda"};
+    return kNet.contains(t);
+}
+
+QList<TVolume> ParseMountInfo(const QByteArray &text)
+{
+    QList<TVolume> all;
+    for (const QByteArray &line : text.split('\n')) {
+        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 5 || dash < 6 || dash + 2 >= f.size()) continue;
+        TVolume v;
+        const QByteArray root = Unescape(f[3]);
+        v.mountPoint = Unescape(f[4]);
+        v.fsType = Unescape(f[dash + 1]);
+        v.device = Unescape(f[dash + 2]);
+        if (v.mountPoint.isEmpty() || v.mountPoint[0] != '/') continue;
+        v.network = IsNetworkFsType(v.fsType);
+        const bool isRoot = v.mountPoint == "/";
+        if (!isRoot) {
+            if (root != "/") continue; // a bind mount of a sub-tree (or of a single file)
+            if (IsUnder(v.mountPoint, "/proc") || IsUnder(v.mountPoint, "/sys") || IsUnder(v.mountPoint, "/dev")
+                || IsUnder(v.mountPoint, "/snap") || IsUnder(v.mountPoint, "/boot/efi")
+                || (IsUnder(v.mountPoint, "/run") && !IsUnder(v.mountPoint, "/run/media")))
+                continue;
+            const bool tmpVisible = v.fsType == "tmpfs"
+                && (v.mountPoint.startsWith("/media/") || v.mountPoint.startsWith("/run/media/") || v.mountPoint.startsWith("/mnt/"));
+            if (!v.network && !IsDiskFsType(v.fsType) && !tmpVisible) continue;
+        }
+        v.removable = IsUnder(v.mountPoint, "/media") || IsUnder(v.mountPoint, "/run/media");
+        // A later mount on the same point hides the earlier one.
+        all.erase(std::remove_if(all.begin(), all.end(), [&](const TVolume &o) { return o.mountPoint == v.mountPoint; }), all.end());
+        all.append(v);
+    }
+    if (std::none_of(all.begin(), all.end(), [](const TVolume &v) { return v.mountPoint == "/"; })) {
+        TVolume root;
+        root.mountPoint = "/";
+        all.append(root);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const TVolume &a, const TVolume &b) {
+        if ((a.mountPoint == "/") != (b.mountPoint == "/")) return a.mountPoint == "/";
+        return a.mountPoint < b.mountPoint;
+    });
+    return all;
+}
+
+QList<TVolume> Volumes()
+{
+    const QByteArray text = ReadMountInfo();
+    QMutexLocker lock(&g_lock);
+    if (!g_valid || text != g_text) {
+        g_volumes = ParseMountInfo(text);
+        g_text = text;
+        g_valid = true;
+    }
+    return g_volumes;
+}
+
+void InvalidateVolumes()
+{
+    QMutexLocker lock(&g_lock);
+    g_valid = false;
+}
+
+bool VolumeOfPath(const QByteArray &path, TVolume &out)
+{
+    if (path.isEmpty() || path[0] != '/') return false;
+    const QList<TVolume> all = Volumes();
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        const QByteArray &m = all[i].mountPoint;
+        const bool match = m == "/" || path == m || (path.startsWith(m) && path[m.size()] == '/');
+        if (match && m.size() > bestLength) {
+            best = i;
+            bestLength = m.size();
+        }
+    }
+    if (best < 0) {
+        out = TVolume();
+        out.mountPoint = "/";
+        return true;
+    }
+    out = all[best];
+    return true;
+}
+
+QString VolumeDisplayName(const TVolume &volume)
+{
+    const QString mount = DecodeFileName(volume.mountPoint);
+    if (volume.mountPoint == "/") return QStringLiteral("ルート (/)");
+    const qsizetype slash = mount.lastIndexOf(u'/');
+    return mount.mid(slash + 1) + QStringLiteral(" (") + mount + u')';
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The volumes of コンピューター and ネットワーク: the mounted, user-visible file
+// systems read from /proc/self/mountinfo. "/" always comes first, then the
+// others by mount point. Pseudo file systems (proc, sysfs, cgroup, devpts,
+// container overlays other than "/", ...), bind mounts of sub-trees and
+// mounts under /proc, /sys, /dev, /run (except /run/media) and /snap are
+// left out; tmpfs only counts below /media, /run/media and /mnt. Network
+// file systems (nfs, cifs, smb3, sshfs, ...) are flagged and shown under
+// ネットワーク.
+//
+// Nothing here touches the mounted file systems themselves (no statfs), so
+// a dead network mount cannot block a caller. Thread-safe.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TVolume {
+    QByteArray mountPoint; // absolute path bytes
+    QByteArray fsType;
+    QByteArray device;     // mount source
+    bool network = false;
+    bool removable = false;
+};
+
+// Parses the text of a mountinfo file into the visible volumes (ordered as
+// above; a mount point mounted over keeps only its last mount).
+QList<TVolume> ParseMountInfo(const QByteArray &text);
+// The current volumes; re-read when the mount table changed (a cheap check
+// of the file's contents), at most once per call.
+QList<TVolume> Volumes();
+// Forces the next Volumes() to re-read the table.
+void InvalidateVolumes();
+// The volume with the longest mount-point prefix of an absolute path ("/"
+// when nothing longer matches). False only for a relative path.
+bool VolumeOfPath(const QByteArray &path, TVolume &out);
+// True for file-system types reached over the network.
+bool IsNetworkFsType(const QByteArray &fsType);
+// Display name: "/" is "ルート (/)", others "<last component> (<mount point>)".
+QString VolumeDisplayName(const TVolume &volume);
