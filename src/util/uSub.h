@@ -34,7 +34,8 @@ QString GetVolumeLabel(const QString &root);
 QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir);
 
 // The canonical absolute path of an existing entry (links resolved); empty
-// for an empty text or a path that does not exist.
+// for an empty text or a path that does not exist. It asks the file system,
+// which can block on a dead network mount.
 QString NormalizeShellPath(const QString &path);
 
 // FILETIME: 100-nanosecond ticks since 1601-01-01 UTC in two 32-bit halves.
