@@ -250,7 +250,7 @@ int TShellFolder::IconIndexOf(PCItemIDList item, bool open) const
     } else {
         name = DecodeFileName(ElementName(item));
     }
-    return TIconCache::Instance().IndexOfFileContent(ChildPathBytes(item), name);
+    return TIconCache::Instance().IndexOfFileContent(ElementPathBytes(item), name);
 }
 
 QByteArray TShellFolder::ChildPathBytes(PCItemIDList item) const
@@ -260,8 +260,14 @@ QByteArray TShellFolder::ChildPathBytes(PCItemIDList item) const
         PItemIDList parentList = CopyParentItemID(item);
         PShellFolder parent = BindToObject(parentList);
         FreeItemID(parentList);
-        return parent ? parent->ChildPathBytes(LastElement(item)) : QByteArray();
+        return parent ? parent->ElementPathBytes(LastElement(item)) : QByteArray();
     }
+    return ElementPathBytes(item);
+}
+
+QByteArray TShellFolder::ElementPathBytes(PCItemIDList item) const
+{
+    if (ElementSize(item) < 2) return {};
     switch (ElementKind(item)) {
     case ikVolume:
     case ikPlace: return ElementName(item);

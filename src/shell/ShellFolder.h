@@ -190,8 +190,9 @@ public:
     // Full lookup, may read the first bytes of the file. -1 if none found.
     virtual int IconIndexOf(PCItemIDList item, bool open = false) const;
 
-    // Absolute path bytes of a child (empty when it has none).
-    virtual QByteArray ChildPathBytes(PCItemIDList item) const;
+    // Absolute path bytes of a child, one or more elements deep (empty when
+    // it has none).
+    QByteArray ChildPathBytes(PCItemIDList item) const;
 
     // The TFileAttribute bits of a child.
     static quint32 FileAttributesOf(PCItemIDList item);
@@ -201,6 +202,8 @@ protected:
     // left out when costly) and display name.
     virtual quint32 ElementAttributes(PCItemIDList element, quint32 mask) const = 0;
     virtual QString ElementDisplayName(PCItemIDList element, quint32 flags) const = 0;
+    // Path bytes of the first element only (whatever follows it).
+    virtual QByteArray ElementPathBytes(PCItemIDList element) const;
     // A child folder for one element; nothing when not browsable.
     virtual PShellFolder BindToChild(PCItemIDList element) const = 0;
     // Compares two single elements (the rules above).

@@ -243,20 +243,20 @@ protected:
             }
             writable = w;
         }
-        return FsEntryAttributes(e, ChildPathBytes(e), writable, !FNetwork, mask);
+        return FsEntryAttributes(e, ElementPathBytes(e), writable, !FNetwork, mask);
     }
 
     QString ElementDisplayName(PCItemIDList e, quint32 flags) const override
     {
         const quint8 kind = ElementKind(e);
         if (kind != ikFolder && kind != ikFile) return {};
-        return FsDisplayName(e, ChildPathBytes(e), flags);
+        return FsDisplayName(e, ElementPathBytes(e), flags);
     }
 
     PShellFolder BindToChild(PCItemIDList e) const override
     {
         if (ElementKind(e) != ikFolder) return {};
-        return MakeFsFolder(FAbsolute, e, ChildPathBytes(e));
+        return MakeFsFolder(FAbsolute, e, ElementPathBytes(e));
     }
 
 private:
@@ -466,7 +466,7 @@ protected:
     QString ElementDisplayName(PCItemIDList e, quint32 flags) const override
     {
         if (ElementKind(e) != ikTrashItem) return {};
-        if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) return DecodeFileName(ChildPathBytes(e));
+        if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) return DecodeFileName(ElementPathBytes(e));
         return DecodeFileName(TrashBaseName(e));
     }
 
@@ -580,7 +580,7 @@ protected:
         case ikFile: {
             bool writable = false;
             if (mask & (iaCanMove | iaCanRename | iaCanDelete)) writable = FolderWritable(FSettings.desktop);
-            return FsEntryAttributes(e, ChildPathBytes(e), writable, true, mask);
+            return FsEntryAttributes(e, ElementPathBytes(e), writable, true, mask);
         }
         default: return 0;
         }
@@ -604,7 +604,7 @@ protected:
             return parsing ? DecodeFileName(ElementName(e)) : VolumeDisplayName(VolumeOfElement(e));
         case ikFolder:
         case ikFile:
-            return FsDisplayName(e, ChildPathBytes(e), flags);
+            return FsDisplayName(e, ElementPathBytes(e), flags);
         default: return {};
         }
     }
@@ -624,7 +624,7 @@ protected:
             return MakeFsFolder(FAbsolute, e, ElementName(e));
         case ikFolder:
             if (FSettings.desktop.isEmpty()) return {};
-            return MakeFsFolder(FAbsolute, e, ChildPathBytes(e));
+            return MakeFsFolder(FAbsolute, e, ElementPathBytes(e));
         default: return {};
         }
     }
@@ -768,4 +768,45 @@ QByteArray CleanAbsolutePath(const QByteArray &path)
     QByteArray out;
     for (const QByteArray &part : parts) out += '/' + part;
     return out;
+}
+
+QString SpecialFolderPath(int csidl)
+{
+    const TSettings s = CurrentSettings();
+    const QByteArray config = [&] {
+        QByteArray c = EncodeFileName(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        return (c.isEmpty() || c[0] != '/') ? JoinPath(s.home, ".config") : CleanAbsolutePath(c);
+    }();
+    const QByteArray data = s.homeTrash.left(s.homeTrash.lastIndexOf('/'));
+    switch (csidl) {
+    case csidlDesktop:
+    case csidlDesktopDirectory: return DecodeFileName(s.desktop.isEmpty() ? s.home : s.desktop);
+    case csidlPersonal: return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case csidlPrograms:
+    case csidlStartMenu: return DecodeFileName(JoinPath(data, "applications"));
+    case csidlStartup: return DecodeFileName(JoinPath(config, "autostart"));
+    case csidlWindows: return QStringLiteral("/");
+    case csidlSystem: return QStringLiteral("/usr/bin");
+    case csidlProgramFiles: return QStringLiteral("/usr/local/bin");
+    case csidlProfile: return DecodeFileName(s.home);
+    default: return {};
+    }
+}
+
+PItemIDList SpecialFolderItemID(int csidl)
+{
+    switch (csidl) {
+    case csidlDesktop: return AllocItemID(2);
+    case csidlDrives: return MakeVirtualItemID(vfComputer);
+    case csidlNetwork: return MakeVirtualItemID(vfNetwork);
+    case csidlBitBucket: return MakeVirtualItemID(vfTrash);
+    case csidlProfile: {
+        const QByteArray home = CurrentSettings().home;
+        return StatFsItemID(home, home, ikPlace);
+    }
+    default: {
+        const QString path = SpecialFolderPath(csidl);
+        return path.isEmpty() ? nullptr : PathToItemID(path);
+    }
+    }
 }
