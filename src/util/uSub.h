@@ -33,9 +33,12 @@ QString GetVolumeLabel(const QString &root);
 // the folder holding the label links.
 QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir);
 
-// The canonical absolute path of an existing entry (links resolved); empty
-// for an empty text or a path that does not exist. It asks the file system,
-// which can block on a dead network mount.
+// The file-system path of a path text through the namespace (PathToItemID,
+// then ItemIDToPath): absolute, "." and ".." taken out by the text (links are
+// kept, as the user named them), no trailing "/". A relative text counts
+// from the current folder. Empty for an empty text, a path that does not
+// exist and names outside the file system (trash:///). It asks the file
+// system, which can block on a dead network mount.
 QString NormalizeShellPath(const QString &path);
 
 // FILETIME: 100-nanosecond ticks since 1601-01-01 UTC in two 32-bit halves.

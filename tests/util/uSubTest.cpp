@@ -313,7 +313,9 @@ TEST_F(SysHelpers, NormalizeShellPath)
     mkdir("real/sub");
     symlink(base + "real", "link");
     EXPECT_EQ(NormalizeShellPath(base + "real/sub/"), base + "real/sub");
-    EXPECT_EQ(NormalizeShellPath(base + "link/sub/../sub"), base + "real/sub");
+    EXPECT_EQ(NormalizeShellPath(base + "link/sub/../sub"), base + "link/sub"); // links kept
+    EXPECT_EQ(NormalizeShellPath(base + "real//./sub"), base + "real/sub");
+    EXPECT_EQ(NormalizeShellPath(QStringLiteral("trash:///")), QString());
     EXPECT_EQ(NormalizeShellPath(base + "missing"), QString());
     EXPECT_EQ(NormalizeShellPath(QString()), QString());
     const QString odd = DecodeFileName(QByteArray("odd-\xE9"));
