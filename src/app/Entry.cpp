@@ -1,14 +1,19 @@
 #include "app/Entry.h"
 
+#include "app/BaseFolder.h"
+#include "app/MainFrm.h"
+#include "app/QuitSignals.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int BrellinMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brellin"));
-    window.resize(800, 600);
+    QApplication::setApplicationDisplayName(QStringLiteral("Brellin"));
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    TMainForm window(BaseFolder(), args);
+    InstallQuitHandlers(&window);
     window.show();
     return app.exec();
 }

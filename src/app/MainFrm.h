@@ -1,0 +1,226 @@
+#pragma once
+// The main window: owns every control, list and menu of the program, builds
+// them in a fixed order, fills them from the files in the base folder, and
+// writes everything back when it closes. Its caption is "Brellin" for its
+// whole life; the folder being shown goes into the application title only.
+//
+// The implementation is split by subsystem: MainFrm.cpp (creation, first
+// show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
+// MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings).
+//
+// User-interface thread only.
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QToolBar;
+class TCoolBand;
+class TMainMenu;
+class TMemIniFile;
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // baseFolder: where every file of the program lives (see BaseFolder.h);
+    // args: the command-line paths to open when the window is first shown.
+    TMainForm(const QString &baseFolder, const QStringList &args, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // ----- Controls (owned by the window) -----
+    QComboBox *cmbDrive = nullptr;      // address box
+    TCoolBand *bandAddress = nullptr;   // band 0: the address box's band
+    TCoolBand *ToolBar = nullptr;       // band 1: standard toolbar
+    TCoolBand *tBarDrive = nullptr;     // band 2: drive bar
+    TCoolBand *tBarCustom = nullptr;    // band 3: custom toolbar
+    TCoolBand *tBarLink = nullptr;      // band 4: link bar
+    QToolBar *tBarTree = nullptr;       // side pane's vertical button bar
+    QAction *tBtnTree = nullptr;        // page buttons of tBarTree, one per page
+    QAction *tBtnFav = nullptr;
+    QAction *tBtnTab = nullptr;
+    QAction *tBtnHist = nullptr;
+    QAction *tBtnClose = nullptr;
+    QAction *tBtnFCA = nullptr;
+    QAction *tBtnFilter = nullptr;
+    QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
+    QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
+    QSplitter *Splitter1 = nullptr;     // side pane | file list
+    QWidget *ShellListViewEx = nullptr; // file list
+    QToolBar *cBarTab = nullptr;        // the tab strip's band container
+    QTabBar *TabControlEx = nullptr;    // tab strip
+    QStatusBar *ShellStatusBar = nullptr;
+    // Check items of the pane lists' pop-up menus whose state the layout
+    // writer keeps ("Menu" section); their subsystems put them into menus.
+    QAction *mnuFavTreeDbl = nullptr;
+    QAction *mnulstCloseDbl = nullptr;
+    QAction *mnulstHistDbl = nullptr;
+
+    enum TPanePage { ppTree, ppFav, ppTab, ppHist, ppClose, ppFCA, ppFilter, PanePageCount };
+    // The page widget; its subsystem puts its control into the page's layout
+    // and deletes the placeholder label (objectName "placeholder").
+    QWidget *PanePage(int page) const;
+    QAction *PaneButton(int page) const;
+
+    static constexpr int BandCount = 5; // band IDs 0..4 = creation order
+
+    // ----- Commands -----
+    TMainMenu *MainMenu() const { return m_mainMenu; }
+    // The main-menu item (or sub-menu) of that name; nullptr when none.
+    QAction *FindCommand(const QString &name) const;
+
+    // ----- Window state -----
+    const QString &BaseDir() const { return m_sBaseDir; } // ends with "/"
+    QString IniFileName() const;                           // the option file
+    const QStringList &Arguments() const { return m_args; }
+
+    QString m_sRootDir = QStringLiteral("/"); // used when a tab has no path
+    QDateTime m_timeStart;
+    bool m_bDestroy = false; // set when shutdown begins
+    bool m_bCreate = false;  // set at the end of the first show
+    int m_iDragOverNum = -1;
+    QPoint m_Pos;
+    bool m_bDblClick = false;
+    QString m_sOpenDir;
+    // Heights of controls that the pane subsystems own; kept here so the
+    // layout keys survive until those controls apply them.
+    int m_iFavTreeHeight = 144;
+    int m_ilstCloseHeight = 168;
+    int m_imemHistoryHeight = 30;
+    // States of controls not built yet, read by LoadOptions and written by
+    // the layout writer; the controls take them over when they arrive.
+    bool m_bShowHiddenItem = true; // folder tree includes hidden folders
+    bool m_bShowGridLines = false; // file list shows grid lines
+    int m_iFCAMode = 0;            // FCA pane: 0 copy, 1 move
+
+    // Application title: "<folder> - Brellin", or "Brellin" when no folder
+    // is shown. The window caption itself never changes.
+    void SetApplicationTitle(const QString &folder);
+    QString ApplicationTitle() const { return m_sAppTitle; }
+
+    // ----- Layout (MainFrmLayout.cpp) -----
+    void ReadLayout(const QString &section);
+    void WriteLayout(const QString &section);
+    void ReadBandLayout();
+
+    // Band IDs by position, and each position's break flag and width, as
+    // they are now.
+    QList<int> BandOrder() const;
+    bool BandBreak(int position) const;
+    int BandWidth(int position) const;
+    TCoolBand *Band(int id) const { return m_bands[id]; }
+    // Whether the user wants the band shown; an empty band stays hidden.
+    bool BandWanted(int id) const { return m_bandWanted[id]; }
+    void SetBandWanted(int id, bool wanted);
+
+    int SidePaneWidth() const;
+    void SetSidePaneWidth(int width);
+    bool IsSidePaneVisible() const;
+    void SetSidePaneVisible(bool visible);
+    // Shows page p; a click on the active page's button toggles the pane.
+    void ShowPanePage(int page);
+
+    bool ToolBarCaptions() const { return m_bToolBarCaptions; }
+    bool ToolBarImages() const { return m_bToolBarImages; }
+    bool CustomBarCaptions() const { return m_bCustomCaptions; }
+    bool CustomBarImages() const { return m_bCustomImages; }
+    void SetToolBarStyle(bool captions, bool images);
+    void SetCustomBarStyle(bool captions, bool images);
+
+    // The custom toolbar's and the link bar's showing steps at creation.
+    void ShowCustomToolBar();
+    void ShowLinkBar();
+
+    // ----- Settings (MainFrmOptions.cpp, owned by the settings code) -----
+    void LoadOptions();
+    bool SaveOptions();
+    void ApplyOptions();
+    // Receiver of the single-instance hand-over.
+    void OpenHandedOverPath(const QString &path);
+    QStringList m_HandedOverPaths;
+
+    // ----- Close query (MainFrmClose.cpp) -----
+    // Each answers whether its control may close now; unset counts as yes.
+    std::function<bool()> TreeCanClose;
+    std::function<bool()> ListCanClose;
+    bool CanClose() const;
+
+public Q_SLOTS:
+    void mnuFileExitClick();
+    void mnuSettingSaveClick();
+    void mnuSettingLoadClick();
+    void mnuShowTreeVisibleClick();
+    void mnuShowtBarTreeClick();
+    void mnuShowToolBarAddressClick();
+    void mnuShowToolBarMojiClick();
+    void mnuShowToolBarImageClick();
+    void mnuShowtBarCustomMojiClick();
+    void mnuShowtBarCustomImageClick();
+    void mnuShowDriveBarClick();
+    void mnuShowLinkBarClick();
+    void tBtnTreeClick();
+    void tBtnFavClick();
+    void tbtnTabClick();
+    void tbtnHistClick();
+    void tbtnCloseClick();
+    void tbtnFCAClick();
+    void tbtnFilterClick();
+    void tbtnViewPainClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildToolBar();
+    void BuildPane();
+    void FormCreate();
+    void FormShow();
+    bool Shutdown(); // false: a step failed (the close goes ahead anyway)
+    void SyncViewChecks();
+    void UpdateBandVisibility(int id);
+    void ApplyBandLayout(const TMemIniFile &ini, const QString &section);
+    void ArrangeBands(const QList<int> &order);
+    struct TBandArrangement
+    {
+        QList<int> order;  // band IDs by position
+        QList<bool> breaks; // by position
+        QList<int> widths;  // by position
+    };
+    TBandArrangement CurrentBands() const;
+    void UpdateToolBarVisibility();
+    void UpdateCustomBarVisibility();
+
+    QString m_sBaseDir;
+    QStringList m_args;
+    QString m_sAppTitle;
+    TMainMenu *m_mainMenu = nullptr;
+    QElapsedTimer m_startTimer;
+    std::array<TCoolBand *, BandCount> m_bands{};
+    std::array<bool, BandCount> m_bandWanted{};
+    // Tracked band arrangement: band IDs by position and each band's break
+    // flag; the geometry of the shown bands refines it once the user may
+    // have dragged them.
+    QList<int> m_bandOrder;
+    std::array<bool, BandCount> m_bandBreak{};
+    int m_iSplitterWidth = 256;
+    bool m_bToolBarCaptions = true;
+    bool m_bToolBarImages = true;
+    bool m_bCustomCaptions = true;
+    bool m_bCustomImages = true;
+    bool m_bFirstShown = false;
+    bool m_bCloseAllowed = false;
+};

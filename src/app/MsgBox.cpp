@@ -1,0 +1,29 @@
+#include "app/MsgBox.h"
+
+#include <QGuiApplication>
+
+namespace {
+TMsgBoxHandler &Handler()
+{
+    static TMsgBoxHandler handler;
+    return handler;
+}
+} // namespace
+
+QMessageBox::StandardButton MsgBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                   QMessageBox::StandardButtons buttons)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (Handler())
+        return Handler()(parent, icon, shown, buttons);
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), shown, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+TMsgBoxHandler SetMsgBoxHandler(TMsgBoxHandler handler)
+{
+    TMsgBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
