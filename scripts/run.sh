@@ -4,7 +4,7 @@
 # the program the normal way (it saves its settings on SIGTERM).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh brellin
+bash scripts/build.sh --target brellin
 exe="$PWD/build/brellin"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

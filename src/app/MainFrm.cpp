@@ -30,6 +30,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kAppName = "Brellin";
@@ -45,7 +47,7 @@ struct TPaneDef
 };
 const TPaneDef kPanes[TMainForm::PanePageCount] = {
     {"ツリー", "tsTree", "tBtnTree", "folder", QStyle::SP_DirIcon},
-    {"お気に入り", "tsFav", "tBtnFav", "user-bookmarks", QStyle::SP_DirLinkIcon},
+    {"お気に入り", "tsFav", "tBtnFav", "user-bookmarks|bookmark-new", QStyle::SP_DirLinkIcon},
     {"タブ一覧", "tsTab", "tBtnTab", "view-list", QStyle::SP_FileDialogListView},
     {"フォルダ履歴", "tsHist", "tBtnHist", "document-open-recent", QStyle::SP_FileDialogDetailedView},
     {"閉じた履歴", "tsClose", "tBtnClose", "edit-undo", QStyle::SP_ArrowBack},
@@ -55,7 +57,13 @@ const TPaneDef kPanes[TMainForm::PanePageCount] = {
 
 QIcon ThemeIcon(const QWidget *w, const char *name, QStyle::StandardPixmap fallback)
 {
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    // Several theme names may be given, separated by "|": the first found wins.
+    QIcon icon;
+    for (const QString &n : QString::fromLatin1(name).split(QLatin1Char('|'))) {
+        icon = QIcon::fromTheme(n);
+        if (!icon.isNull())
+            break;
+    }
     if (icon.isNull())
         icon = w->style()->standardIcon(fallback);
     return icon;
@@ -87,7 +95,7 @@ const TToolButtonDef kToolButtons[] = {
     {"NewTabButton", "mnuTabNew", "新規タブ", "tab-new", QStyle::SP_FileDialogNewFolder},
     {"", "", "", "", QStyle::SP_CustomBase},
     {"tbtnViewTree", "mnuShowTree", "ツリー", "folder", QStyle::SP_DirIcon},
-    {"ToolButton3", "mnuShowFav", "お気に入り", "user-bookmarks", QStyle::SP_DirLinkIcon},
+    {"ToolButton3", "mnuShowFav", "お気に入り", "user-bookmarks|bookmark-new", QStyle::SP_DirLinkIcon},
 };
 
 } // namespace
@@ -100,6 +108,8 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     m_sBaseDir = baseFolder;
     if (!m_sBaseDir.endsWith(QLatin1Char('/')))
         m_sBaseDir += QLatin1Char('/');
+
+    m_TypeIni = DefaultTypeIni(m_sBaseDir);
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(kAppName));
@@ -235,7 +245,7 @@ void TMainForm::BuildControls()
 
 void TMainForm::BuildToolBar()
 {
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const TToolButtonDef &def : kToolButtons) {
         if (def.name[0] == '\0') {
             ToolBar->addSeparator();
@@ -273,7 +283,9 @@ void TMainForm::BuildPane()
         placeholder->setAutoFillBackground(true);
         placeholder->setBackgroundRole(QPalette::Base);
         placeholder->setFrameShape(QFrame::StyledPanel);
-        placeholder->setEnabled(false);
+        QPalette palette = placeholder->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        placeholder->setPalette(palette);
         placeholder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
@@ -306,7 +318,7 @@ void TMainForm::BuildPane()
         *buttons[i] = button;
     }
     tBtnTree->setChecked(true);
-    tBtnViewPain = new QAction(ThemeIcon(this, "view-dual", QStyle::SP_TitleBarShadeButton),
+    tBtnViewPain = new QAction(ThemeIcon(this, "view-dual|view-fullscreen", QStyle::SP_TitleBarMaxButton),
                                QStringLiteral("ツリー部の表示"), this);
     tBtnViewPain->setObjectName(QStringLiteral("tBtnViewPain"));
     connect(tBtnViewPain, &QAction::triggered, this, &TMainForm::tbtnViewPainClick);
@@ -381,8 +393,15 @@ void TMainForm::FormCreate()
     LoadOptions();
     ApplyOptions();
 
-    // The template folder of new files lives in the base folder.
+    // The custom toolbar's icon folder and the template folder of new files.
+    if (!m_TypeIni.CustomImgDir.isEmpty())
+        QDir().mkpath(m_TypeIni.CustomImgDir);
     QDir().mkpath(m_sBaseDir + QLatin1String("template"));
+
+    // The side-pane page chosen in the options.
+    const int page = std::clamp(m_TypeIni.PageActiveTab, 0, PanePageCount - 1);
+    TabTree->setCurrentIndex(page);
+    PaneButton(page)->setChecked(true);
 
     ShowCustomToolBar();
     ShowLinkBar();
@@ -400,14 +419,39 @@ void TMainForm::ShowCustomToolBar()
 
 void TMainForm::ShowLinkBar()
 {
+    // The record's copy of the link bar's visibility, which the layout read
+    // before the options were loaded.
+    m_TypeIni.bIsLinkBar = m_bandWanted[4];
     UpdateBandVisibility(4);
     if (tBarLink->isVisibleTo(this))
         ReadBandLayout();
 }
 
+void TMainForm::NoteNormalGeometry()
+{
+    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_bNormalSinceRead = true;
+        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    }
+}
+
+void TMainForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    NoteNormalGeometry();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        NoteNormalGeometry();
+}
+
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    NoteNormalGeometry();
     if (!m_bFirstShown) {
         m_bFirstShown = true;
         FormShow();
@@ -513,7 +557,7 @@ void TMainForm::SetToolBarStyle(bool captions, bool images)
 {
     m_bToolBarCaptions = captions;
     m_bToolBarImages = images;
-    ToolBar->setToolButtonStyle(captions ? (images ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly)
+    ToolBar->setToolButtonStyle(captions ? (images ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly)
                                          : Qt::ToolButtonIconOnly);
     UpdateBandVisibility(1);
 }
@@ -572,6 +616,7 @@ void TMainForm::mnuShowDriveBarClick()
 void TMainForm::mnuShowLinkBarClick()
 {
     SetBandWanted(4, !m_bandWanted[4]);
+    m_TypeIni.bIsLinkBar = m_bandWanted[4];
     SyncViewChecks();
 }
 
@@ -590,8 +635,8 @@ void TMainForm::SyncViewChecks()
     check("mnuShowtBarCustomImage", m_bCustomImages);
     check("mnuShowDriveBar", m_bandWanted[2]);
     check("mnuShowLinkBar", m_bandWanted[4]);
-    // The custom toolbar's view items act only on a bar that has buttons.
-    const bool custom = !tBarCustom->actions().isEmpty();
+    // The custom toolbar's view items act only on a bar in use that has buttons.
+    const bool custom = m_TypeIni.CustomToolBar && !tBarCustom->actions().isEmpty();
     FindCommand(QStringLiteral("mnuShowtBarCustomMoji"))->setEnabled(custom);
     FindCommand(QStringLiteral("mnuShowtBarCustomImage"))->setEnabled(custom);
 }

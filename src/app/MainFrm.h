@@ -10,6 +10,8 @@
 //
 // User-interface thread only.
 
+#include "app/TypeIni.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -143,6 +145,7 @@ public:
     void ShowLinkBar();
 
     // ----- Settings (MainFrmOptions.cpp, owned by the settings code) -----
+    TTypeIni m_TypeIni; // the settings record, one for the whole run
     void LoadOptions();
     bool SaveOptions();
     void ApplyOptions();
@@ -180,6 +183,8 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -222,5 +227,11 @@ private:
     bool m_bCustomCaptions = true;
     bool m_bCustomImages = true;
     bool m_bFirstShown = false;
+    // Normal geometry bookkeeping for a window closed maximized.
+    QPoint m_readPos;
+    QSize m_readSize;
+    QPoint m_frameOffset; // client top left - frame top left, while normal
+    bool m_bNormalSinceRead = true;
+    void NoteNormalGeometry();
     bool m_bCloseAllowed = false;
 };

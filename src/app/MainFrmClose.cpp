@@ -43,3 +43,8 @@ bool TMainForm::Shutdown()
         return false;
     }
 }
+
+void TMainForm::mnuFileExitClick()
+{
+    close();
+}

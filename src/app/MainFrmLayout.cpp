@@ -162,6 +162,8 @@ void TMainForm::ReadLayout(const QString &section)
         pos = QPoint(0, 0);
     resize(size);
     move(pos);
+    m_readPos = pos;
+    m_readSize = size;
 
     int paneWidth = ini.ReadInteger(section, QStringLiteral("Splitter1"), 256);
     if (paneWidth < 2)
@@ -174,6 +176,7 @@ void TMainForm::ReadLayout(const QString &section)
     // 2 maximized; 1 (minimized) starts as a normal window, since a window
     // that opens minimized looks as if the program did not start.
     const int state = ini.ReadInteger(section, QStringLiteral("WindowState"), 0);
+    m_bNormalSinceRead = state != 2;
     if (state == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -181,6 +184,7 @@ void TMainForm::ReadLayout(const QString &section)
     const bool toolCaptions = ini.ReadBool(kToolBar, QStringLiteral("ShowCaptions"), true);
     m_bandWanted[2] = ini.ReadBool(kToolBar, QStringLiteral("DriveVisible"), true);
     m_bandWanted[4] = ini.ReadBool(kToolBar, QStringLiteral("LinkVisible"), true);
+    m_TypeIni.bIsLinkBar = m_bandWanted[4];
     const bool toolImages = ini.ReadBool(kToolBar, QStringLiteral("ShowImages"), true);
     const bool customCaptions = ini.ReadBool(kTBarCustom, QStringLiteral("ShowCaptions"), true);
     const bool customImages = ini.ReadBool(kTBarCustom, QStringLiteral("ShowImages"), true);
@@ -227,15 +231,16 @@ void TMainForm::WriteLayout(const QString &section)
             ini.WriteInteger(section, QStringLiteral("memHistoryHeight"), m_imemHistoryHeight);
         } else {
             // The geometry the window returns to, so the next start opens
-            // there; the frame offset turns it into the outer position.
-            const QRect normal = normalGeometry();
-            if (normal.isValid()) {
-                const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
-                ini.WriteInteger(section, QStringLiteral("Top"), normal.y() - frame.y());
-                ini.WriteInteger(section, QStringLiteral("Left"), normal.x() - frame.x());
-                ini.WriteInteger(section, QStringLiteral("Height"), normal.height());
-                ini.WriteInteger(section, QStringLiteral("Width"), normal.width());
-            }
+            // there: the normal geometry with the frame measured while the
+            // window was normal, or, when it has not been normal since the
+            // layout was read, the values read.
+            QRect normal(m_readPos, m_readSize);
+            if (m_bNormalSinceRead && normalGeometry().isValid())
+                normal = QRect(normalGeometry().topLeft() - m_frameOffset, normalGeometry().size());
+            ini.WriteInteger(section, QStringLiteral("Top"), normal.y());
+            ini.WriteInteger(section, QStringLiteral("Left"), normal.x());
+            ini.WriteInteger(section, QStringLiteral("Height"), normal.height());
+            ini.WriteInteger(section, QStringLiteral("Width"), normal.width());
         }
 
         const TBandArrangement bands = CurrentBands();
@@ -251,8 +256,10 @@ void TMainForm::WriteLayout(const QString &section)
         ini.WriteBool(kToolBar, QStringLiteral("ShowImages"), m_bToolBarImages);
         ini.WriteBool(kToolBar, QStringLiteral("DriveVisible"), m_bandWanted[2]);
         ini.WriteBool(kToolBar, QStringLiteral("LinkVisible"), m_bandWanted[4]);
+        ini.WriteBool(kOption, QStringLiteral("ShortCut"), m_TypeIni.ShortCut);
         ini.WriteBool(kTBarCustom, QStringLiteral("ShowCaptions"), m_bCustomCaptions);
         ini.WriteBool(kTBarCustom, QStringLiteral("ShowImages"), m_bCustomImages);
+        ini.WriteBool(kOption, QStringLiteral("CustomToolBar"), m_TypeIni.CustomToolBar);
         auto checked = [this](const char *name) {
             const QAction *a = FindCommand(QString::fromLatin1(name));
             return a && a->isChecked();

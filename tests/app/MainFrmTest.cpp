@@ -1,0 +1,450 @@
+#include "app/CoolBand.h"
+#include "app/MainFrm.h"
+#include "app/MainMenu.h"
+#include "app/MsgBox.h"
+#include "util/IniFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Runs the event loop until `done` holds or the deadline passes.
+template <typename F>
+bool WaitFor(F done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct MainFormFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    TMsgBoxHandler previous;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
+                                           QMessageBox::StandardButtons) {
+            messages << text;
+            return answer;
+        });
+    }
+    void TearDown() override { SetMsgBoxHandler(previous); }
+
+    QString Base() const { return dir.path() + "/"; }
+
+    std::unique_ptr<TMainForm> MakeForm()
+    {
+        auto form = std::make_unique<TMainForm>(Base(), QStringList());
+        return form;
+    }
+
+    static void Show(TMainForm &form)
+    {
+        form.show();
+        WaitFor([&] { return form.isVisible(); });
+        QCoreApplication::processEvents();
+    }
+
+    void WriteIni(const QString &fileName, const QList<std::tuple<QString, QString, QString>> &values)
+    {
+        TMemIniFile ini(fileName);
+        for (const auto &[section, key, value] : values)
+            ini.WriteString(section, key, value);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormFixture, WithoutOptionFileStartsWithDefaults)
+{
+    auto form = MakeForm();
+    EXPECT_EQ(form->IniFileName(), Base() + QCoreApplication::applicationName() + ".ini");
+    Show(*form);
+    EXPECT_EQ(form->windowTitle(), "Brellin");
+    EXPECT_EQ(form->ApplicationTitle(), "Brellin");
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(800, 600));
+    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(form->SidePaneWidth(), 256);
+    EXPECT_TRUE(form->IsSidePaneVisible());
+    EXPECT_EQ(form->BandOrder(), QList<int>({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(form->bandAddress->isVisible());
+    EXPECT_TRUE(form->ToolBar->isVisible());
+    EXPECT_TRUE(form->cmbDrive->isEditable());
+    EXPECT_EQ(form->TabTree->count(), 7);
+    EXPECT_EQ(form->PanePage(TMainForm::ppFilter)->windowTitle(), "フィルター");
+    EXPECT_TRUE(QDir(Base() + "template").exists());
+    EXPECT_TRUE(form->m_bCreate);
+
+    // The title rule: the caption never changes.
+    form->SetApplicationTitle("/home/user");
+    EXPECT_EQ(form->ApplicationTitle(), "/home/user - Brellin");
+    EXPECT_EQ(form->windowTitle(), "Brellin");
+}
+
+TEST_F(MainFormFixture, LayoutKeysRoundTrip)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    // Every key ReadLayout reads, with values other than the defaults.
+    const QList<std::tuple<QString, QString, QString>> values = {
+        {"Form", "WindowState", "0"},
+        {"Form", "Top", "40"},
+        {"Form", "Left", "30"},
+        {"Form", "Height", "500"},
+        {"Form", "Width", "700"},
+        {"Form", "Splitter1", "180"},
+        {"Form", "FavTreeHeight", "100"},
+        {"Form", "lstCloseHeight", "120"},
+        {"Form", "memHistoryHeight", "44"},
+        // Bands: custom bar, link bar and drive bar are hidden (empty), so
+        // their widths come back exactly.
+        {"Form", "CoolBarID0", "1"},
+        {"Form", "CoolBarBreak0", "1"},
+        {"Form", "CoolBarWidth0", "300"},
+        {"Form", "CoolBarID1", "0"},
+        {"Form", "CoolBarBreak1", "0"},
+        {"Form", "CoolBarWidth1", "400"},
+        {"Form", "CoolBarID2", "4"},
+        {"Form", "CoolBarBreak2", "1"},
+        {"Form", "CoolBarWidth2", "222"},
+        {"Form", "CoolBarID3", "3"},
+        {"Form", "CoolBarBreak3", "0"},
+        {"Form", "CoolBarWidth3", "333"},
+        {"Form", "CoolBarID4", "2"},
+        {"Form", "CoolBarBreak4", "1"},
+        {"Form", "CoolBarWidth4", "444"},
+        {"ToolBar", "AddressVisible", "1"},
+        {"ToolBar", "ShowCaptions", "0"},
+        {"ToolBar", "ShowImages", "1"},
+        {"ToolBar", "DriveVisible", "0"},
+        {"ToolBar", "LinkVisible", "0"},
+        {"ToolBar", "tBtnTreeVisible", "1"},
+        {"ToolBar", "tBtnFavVisible", "0"},
+        {"ToolBar", "tBtnTabVisible", "1"},
+        {"ToolBar", "tBtnHistVisible", "0"},
+        {"ToolBar", "tBtnCloseVisible", "1"},
+        {"ToolBar", "tBtnFCAVisible", "0"},
+        {"ToolBar", "tBtnFilterVisible", "1"},
+        {"ToolBar", "tBtnViewPainVisible", "0"},
+        {"ToolBar", "tBarTreeVisible", "1"},
+        {"TBarCustom", "ShowCaptions", "0"},
+        {"TBarCustom", "ShowImages", "0"},
+    };
+    WriteIni(ini, values);
+
+    {
+        auto form = MakeForm();
+        Show(*form);
+        EXPECT_EQ(form->pos(), QPoint(30, 40));
+        EXPECT_EQ(form->size(), QSize(700, 500));
+        EXPECT_EQ(form->SidePaneWidth(), 180);
+        EXPECT_EQ(form->BandOrder(), QList<int>({1, 0, 4, 3, 2}));
+        // Address band shares the tool bar's row.
+        EXPECT_EQ(form->bandAddress->y(), form->ToolBar->y());
+        EXPECT_FALSE(form->BandBreak(1));
+        EXPECT_EQ(form->ToolBar->width(), 300);
+        EXPECT_EQ(form->ToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(form->tBtnFav->isVisible());
+        EXPECT_TRUE(form->tBtnTab->isVisible());
+        EXPECT_FALSE(form->FindCommand("mnuShowToolBarMoji")->isChecked());
+        EXPECT_FALSE(form->FindCommand("mnuShowDriveBar")->isChecked());
+
+        // Close keys that only the layout writer writes.
+        form->m_bShowHiddenItem = false;
+        form->m_bShowGridLines = true;
+        form->m_iFCAMode = 1;
+        form->m_TypeIni.ShortCut = true;
+        form->m_TypeIni.CustomToolBar = true;
+        form->FindCommand("mnuFav2Standard")->setChecked(true);
+        form->FindCommand("mnuShowGrid")->setChecked(true);
+        form->mnulstHistDbl->setChecked(true);
+        form->SetSidePaneVisible(false);
+        form->close();
+    }
+
+    TMemIniFile written(ini);
+    for (const auto &[section, key, value] : values) {
+        // Visible bands take the width the layout gives them.
+        if (key == "CoolBarWidth1")
+            continue;
+        EXPECT_EQ(written.ReadString(section, key, "missing"), value) << qPrintable(section + "/" + key);
+    }
+    const QList<std::tuple<QString, QString, QString>> closeKeys = {
+        {"Option", "ShowHiddenItem", "0"}, {"Option", "ShowGridLines", "1"},
+        {"Option", "TabTree", "0"},        {"Menu", "mnuFavoriteStandard", "1"},
+        {"Menu", "mnuFavTreeDbl", "0"},    {"Menu", "mnulstCloseDbl", "0"},
+        {"Menu", "mnulstHistDbl", "1"},    {"Menu", "mnuShowGrid", "1"},
+        {"FCA", "rdoMode", "1"},          {"Option", "ShortCut", "1"},
+        {"Option", "CustomToolBar", "1"},
+    };
+    for (const auto &[section, key, value] : closeKeys)
+        EXPECT_EQ(written.ReadString(section, key, "missing"), value) << qPrintable(section + "/" + key);
+
+    // The hidden pane keeps its width for the next start.
+    auto again = MakeForm();
+    Show(*again);
+    EXPECT_EQ(again->SidePaneWidth(), 180);
+    EXPECT_EQ(again->BandOrder(), QList<int>({1, 0, 4, 3, 2}));
+}
+
+TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    WriteIni(ini, {{"Form", "Top", "20"}, {"Form", "Left", "10"}, {"Form", "Width", "640"},
+                   {"Form", "Height", "480"}, {"Form", "Splitter1", "150"}});
+    {
+        auto form = MakeForm();
+        Show(*form);
+        form->showMaximized();
+        WaitFor([&] { return form->isMaximized(); });
+        form->close();
+    }
+    TMemIniFile written(ini);
+    EXPECT_EQ(written.ReadInteger("Form", "WindowState", -1), 2);
+    EXPECT_EQ(written.ReadInteger("Form", "Top", -1), 20);
+    EXPECT_EQ(written.ReadInteger("Form", "Left", -1), 10);
+    EXPECT_EQ(written.ReadInteger("Form", "Width", -1), 640);
+    EXPECT_EQ(written.ReadInteger("Form", "Height", -1), 480);
+    EXPECT_EQ(written.ReadInteger("Form", "Splitter1", -1), 150);
+
+    // The next start is maximized; closed again without ever being normal,
+    // it still keeps that geometry.
+    {
+        auto form = MakeForm();
+        Show(*form);
+        EXPECT_TRUE(form->isMaximized());
+        EXPECT_EQ(form->normalGeometry().size(), QSize(640, 480));
+        form->close();
+    }
+    TMemIniFile again(ini);
+    EXPECT_EQ(again.ReadInteger("Form", "WindowState", -1), 2);
+    EXPECT_EQ(again.ReadInteger("Form", "Top", -1), 20);
+    EXPECT_EQ(again.ReadInteger("Form", "Left", -1), 10);
+    EXPECT_EQ(again.ReadInteger("Form", "Width", -1), 640);
+    EXPECT_EQ(again.ReadInteger("Form", "Height", -1), 480);
+}
+
+TEST_F(MainFormFixture, BandIdsOutsideTheBandsLeaveTheOrder)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    WriteIni(ini, {{"Form", "CoolBarID0", "7"}, {"Form", "CoolBarID1", "-1"}, {"Form", "CoolBarID2", "x"},
+                   {"Form", "CoolBarID3", "4"}, {"Form", "CoolBarID4", "3"}});
+    auto form = MakeForm();
+    // "x" reads as the default ID 2, which is already there.
+    EXPECT_EQ(form->BandOrder(), QList<int>({0, 1, 2, 4, 3}));
+}
+
+TEST_F(MainFormFixture, TinySidePaneWidthBecomesOne)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    for (const char *value : {"0", "1", "-50"}) {
+        WriteIni(ini, {{"Form", "Splitter1", value}});
+        auto form = MakeForm();
+        Show(*form);
+        EXPECT_EQ(form->SidePaneWidth(), 1) << value;
+        EXPECT_EQ(form->Splitter1->sizes().value(0), 1) << value;
+    }
+}
+
+TEST_F(MainFormFixture, DamagedOptionFilesStartWithDefaults)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    const QList<QByteArray> contents = {
+        QByteArray("\xff\xfe[Fo", 5),                      // truncated UTF-16
+        QByteArray("\xff\xfe[\0F\0o\0r\0m\0]\0\r\0\n\0T\0o\0p", 27), // odd length
+        QByteArray(4096, '\0'),
+        QByteArray("\x01\x02\x03garbage]]]=[[[\n==\n[Form\nWidth=abc\nHeight=\n"),
+        QByteArray("[Form]\nWidth=99999999999\nHeight=-5\nTop=-100000\nLeft=1e9\nSplitter1=0x7fffffff\n"),
+    };
+    for (const QByteArray &content : contents) {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        auto form = MakeForm();
+        Show(*form);
+        EXPECT_GE(form->width(), 100);
+        EXPECT_GE(form->height(), 100);
+        EXPECT_EQ(form->BandOrder(), QList<int>({0, 1, 2, 3, 4}));
+        form->close(); // writes a sound file back
+        TMemIniFile written(ini);
+        EXPECT_EQ(written.ReadInteger("Form", "CoolBarID4", -1), 4);
+    }
+}
+
+TEST_F(MainFormFixture, BusyControlsKeepTheWindowOpen)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    auto form = MakeForm();
+    Show(*form);
+    bool busy = true;
+    form->ListCanClose = [&] { return !busy; };
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->m_bDestroy);
+    EXPECT_EQ(messages, QStringList({"処理中のため、しばらくお待ち下さい"}));
+    EXPECT_FALSE(QFile::exists(ini));
+
+    busy = false;
+    form->FindCommand("mnuFileExit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->m_bDestroy);
+    EXPECT_TRUE(QFile::exists(ini));
+}
+
+TEST_F(MainFormFixture, SaveAndLoadViewState)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    auto form = MakeForm();
+    Show(*form);
+    form->SetSidePaneWidth(200);
+
+    answer = QMessageBox::No;
+    form->FindCommand("mnuSettingSave")->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "フォームの大きさ、ツリーの幅、リストの状態を保存します。\nよろしいですか？");
+    EXPECT_FALSE(TMemIniFile(ini).SectionExists("DefaultForm"));
+
+    answer = QMessageBox::Yes;
+    form->FindCommand("mnuSettingSave")->trigger();
+    EXPECT_EQ(TMemIniFile(ini).ReadInteger("DefaultForm", "Splitter1", -1), 200);
+
+    form->SetSidePaneWidth(90);
+    form->resize(500, 400);
+    form->FindCommand("mnuSettingLoad")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->SidePaneWidth(), 200);
+    EXPECT_EQ(form->size(), QSize(800, 600));
+}
+
+TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
+{
+    auto form = MakeForm();
+    Show(*form);
+    form->FindCommand("mnuShowFca")->trigger();
+    EXPECT_EQ(form->TabTree->currentIndex(), int(TMainForm::ppFCA));
+    EXPECT_TRUE(form->tBtnFCA->isChecked());
+    // The active page's command hides and shows the pane.
+    form->FindCommand("mnuShowFca")->trigger();
+    EXPECT_FALSE(form->IsSidePaneVisible());
+    form->FindCommand("mnuShowTree")->trigger();
+    EXPECT_TRUE(form->IsSidePaneVisible());
+    EXPECT_EQ(form->TabTree->currentIndex(), int(TMainForm::ppTree));
+
+    form->FindCommand("mnuShowToolBarAddress")->trigger();
+    EXPECT_FALSE(form->bandAddress->isVisible());
+    EXPECT_FALSE(form->FindCommand("mnuShowToolBarAddress")->isChecked());
+    form->FindCommand("mnuShowToolBarMoji")->trigger();
+    form->FindCommand("mnuShowToolBarImage")->trigger();
+    EXPECT_FALSE(form->ToolBar->isVisible()); // neither captions nor images
+
+    // A bar filled at run time shows once it has a button.
+    EXPECT_FALSE(form->tBarDrive->isVisible());
+    form->tBarDrive->addAction("/");
+    EXPECT_TRUE(WaitFor([&] { return form->tBarDrive->isVisible(); }));
+}
+
+TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
+{
+    auto form = MakeForm();
+    Show(*form);
+    form->activateWindow();
+    WaitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000);
+    if (QApplication::activeWindow() != form.get())
+        GTEST_SKIP() << "the platform does not activate windows";
+    form->ShellListViewEx->setFocus();
+
+    // Ctrl+0 of the visible menu toggles the side pane.
+    QTest::keyClick(form->ShellListViewEx, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(form->IsSidePaneVisible());
+    QTest::keyClick(form->ShellListViewEx, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(form->IsSidePaneVisible());
+
+    // BkSp of the hidden menu runs although that menu is never shown.
+    int runs = 0;
+    form->MainMenu()->SetHandler("mnuHdnUpDir", [&] { ++runs; });
+    QTest::keyClick(form->ShellListViewEx, Qt::Key_Backspace);
+    EXPECT_EQ(runs, 1);
+
+    // A disabled command does not run.
+    int tabs = 0;
+    QObject::connect(form->FindCommand("mnuTabNew"), &QAction::triggered, [&] { ++tabs; });
+    QTest::keyClick(form->ShellListViewEx, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(tabs, 0);
+}
+
+TEST_F(MainFormFixture, HandOverPathsAreRecorded)
+{
+    auto form = MakeForm();
+    form->OpenHandedOverPath("/tmp");
+    form->OpenHandedOverPath("/usr");
+    EXPECT_EQ(form->m_HandedOverPaths, QStringList({"/tmp", "/usr"}));
+}
+
+#ifdef BRELLIN_EXE
+namespace {
+// Whether the process has installed its own handler for `sig`.
+bool CatchesSignal(qint64 pid, int sig)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ull << (sig - 1)));
+        }
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        QTemporaryDir base;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRELLIN_BASE_DIR", base.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(BRELLIN_EXE, {"-new"});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_TRUE(WaitFor([&] { return CatchesSignal(program.processId(), sig); }, 30000));
+        ::kill(program.processId(), sig);
+        ASSERT_TRUE(program.waitForFinished(30000)) << sig;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << sig;
+        EXPECT_EQ(program.exitCode(), 0) << sig;
+        const QString ini = base.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + ".ini";
+        ASSERT_TRUE(QFile::exists(ini)) << sig;
+        EXPECT_EQ(TMemIniFile(ini).ReadInteger("Form", "Width", -1), 800) << sig;
+    }
+}
+#endif
