@@ -341,7 +341,14 @@ int TShellFolder::CompareElements(int column, PCItemIDList a, PCItemIDList b) co
         break;
     }
     if (c) return c;
-    if ((c = NaturalCompare(ElementDisplayName(a, SHGDN_INFOLDER), ElementDisplayName(b, SHGDN_INFOLDER)))) return c;
+    const char *na, *nb;
+    int la, lb;
+    const bool plain = (kind == ikFolder || kind == ikFile) && (ElementKind(b) == ikFolder || ElementKind(b) == ikFile);
+    if (plain && ElementNameView(a, na, la) && ElementNameView(b, nb, lb) && IsAsciiName(na, la) && IsAsciiName(nb, lb))
+        c = NaturalCompareAscii(na, la, nb, lb); // the common case, without decoding
+    else
+        c = NaturalCompare(ElementDisplayName(a, SHGDN_INFOLDER), ElementDisplayName(b, SHGDN_INFOLDER));
+    if (c) return c < 0 ? -1 : 1;
     if ((c = CompareBytes(ElementName(a), ElementName(b)))) return c;
     return Sign(ElementKind(a), ElementKind(b));
 }

@@ -127,10 +127,16 @@ quint32 FsEntryAttributes(PCItemIDList e, const QByteArray &fullPath, bool folde
     return a;
 }
 
-QString FsDisplayName(PCItemIDList e, const QByteArray &fullPath, quint32 flags)
+bool WantsFullPath(quint32 flags)
 {
-    if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) return DecodeFileName(fullPath);
-    return DecodeFileName(ElementName(e));
+    return (flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER);
+}
+
+QString FsNameOf(PCItemIDList e)
+{
+    const char *name;
+    int length;
+    return ElementNameView(e, name, length) ? DecodeFileName(name, length) : QString();
 }
 
 bool WantEntry(quint32 flags, bool folder)
@@ -250,7 +256,7 @@ protected:
     {
         const quint8 kind = ElementKind(e);
         if (kind != ikFolder && kind != ikFile) return {};
-        return FsDisplayName(e, ElementPathBytes(e), flags);
+        return WantsFullPath(flags) ? DecodeFileName(ElementPathBytes(e)) : FsNameOf(e);
     }
 
     PShellFolder BindToChild(PCItemIDList e) const override
@@ -604,7 +610,7 @@ protected:
             return parsing ? DecodeFileName(ElementName(e)) : VolumeDisplayName(VolumeOfElement(e));
         case ikFolder:
         case ikFile:
-            return FsDisplayName(e, ElementPathBytes(e), flags);
+            return WantsFullPath(flags) ? DecodeFileName(ElementPathBytes(e)) : FsNameOf(e);
         default: return {};
         }
     }
