@@ -136,6 +136,37 @@ bool ItemIDsEqualBytes(PCItemIDList a, PCItemIDList b)
     return sa == ElementsSize(b) && std::memcmp(a, b, size_t(sa)) == 0;
 }
 
+bool IsValidItemIDBytes(const char *data, qsizetype size)
+{
+    if (!data || size < 2) return false;
+    const auto *p = reinterpret_cast<const quint8 *>(data);
+    qsizetype at = 0;
+    for (;;) {
+        if (size - at < 2) return false;
+        const int cb = ReadU16(p + at);
+        if (cb == 0) return at + 2 == size;
+        if (cb < 3 || cb > size - at - 2) return false; // the terminator must still fit
+        const quint8 kind = p[at + kIdKindOffset];
+        if (kind == ikVirtual && cb < kIdVirtualSize) return false;
+        if (IsFsKind(kind) && cb < kIdNameOffset) return false;
+        at += cb;
+    }
+}
+
+PItemIDList ItemIDFromBytes(const char *data, qsizetype size)
+{
+    if (!IsValidItemIDBytes(data, size)) return nullptr;
+    PItemIDList out = AllocItemID(int(size));
+    if (out) std::memcpy(out, data, size_t(size));
+    return out;
+}
+
+QByteArray ItemIDToBytes(PCItemIDList list)
+{
+    if (!list) return {};
+    return QByteArray(reinterpret_cast<const char *>(list), ItemIDSize(list));
+}
+
 TItemIDCompare CompareItemIDs(PCItemIDList a, PCItemIDList b, const TShellFolder *folder)
 {
     if (!a || !b) return icFailed;

@@ -123,6 +123,15 @@ int ItemIDCount(PCItemIDList list);
 // Byte equality of two whole lists (both missing are equal).
 bool ItemIDsEqualBytes(PCItemIDList a, PCItemIDList b);
 
+// Lists that arrive from outside (drag data, stored bytes) are checked
+// before use: every element within the given size, at least its kind byte
+// and the fixed part its kind needs, and a terminator at the end.
+bool IsValidItemIDBytes(const char *data, qsizetype size);
+// A new list from such bytes; nothing when they are malformed.
+PItemIDList ItemIDFromBytes(const char *data, qsizetype size);
+// The list's bytes including the terminator (empty for none).
+QByteArray ItemIDToBytes(PCItemIDList list);
+
 // Outcomes of CompareItemIDs.
 enum TItemIDCompare {
     icSame = 0,

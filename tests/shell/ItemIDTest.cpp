@@ -156,3 +156,28 @@ TEST(ItemID, IdentityIgnoresStatData)
     EXPECT_NE(CompareItemIDs(x.p, z.p), icSame);
     EXPECT_NE(CompareItemIDs(x.p, z.p), icFailed);
 }
+
+TEST(ItemID, BytesFromOutsideAreChecked)
+{
+    TListGuard list(ListOf({"a", "bc"}));
+    const QByteArray good = ItemIDToBytes(list.p);
+    EXPECT_EQ(good.size(), ItemIDSize(list.p));
+    TListGuard back(ItemIDFromBytes(good.constData(), good.size()));
+    EXPECT_TRUE(ItemIDsEqualBytes(back.p, list.p));
+
+    const QByteArray cases[] = {
+        QByteArray(),                            // nothing
+        QByteArray("\x00", 1),                   // half a terminator
+        good.left(good.size() - 1),              // terminator cut
+        good.left(10),                           // element cut
+        QByteArray("\x01\x00\x00\x00", 4),       // count below the minimum
+        QByteArray("\x05\x00\x05\x00\x00", 5),   // file element without its fixed part
+        QByteArray("\xff\xff\x05\x00\x00", 5),   // count past the end
+        good + QByteArray("xx"),                 // bytes after the terminator
+    };
+    for (const QByteArray &bad : cases) {
+        EXPECT_FALSE(IsValidItemIDBytes(bad.constData(), bad.size())) << bad.toHex().constData();
+        EXPECT_EQ(ItemIDFromBytes(bad.constData(), bad.size()), nullptr);
+    }
+    EXPECT_TRUE(IsValidItemIDBytes("\0\0", 2)); // the desktop
+}
