@@ -188,6 +188,7 @@ int TShellFolder::FastIconIndexOf(PCItemIDList item, bool open) const
 {
     TIconCache &cache = TIconCache::Instance();
     auto named = [&cache](const char16_t *name) { return cache.IndexOf(QString::fromUtf16(name)); };
+    if (item && ElementSize(item) < 2) return named(IconNames::Desktop); // the desktop itself
     const quint8 kind = ElementKind(item);
     TFsData d;
     ReadFsData(item, d);

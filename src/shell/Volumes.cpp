@@ -1,6 +1,7 @@
 #include "shell/Volumes.h"
 
 #include "util/PathText.h"
+#include "util/uSub.h"
 
 #include <QMutex>
 #include <QSet>
@@ -166,6 +167,9 @@ bool VolumeOfPath(const QByteArray &path, TVolume &out)
 QString VolumeDisplayName(const TVolume &volume)
 {
     const QString mount = DecodeFileName(volume.mountPoint);
+    // Labels come from the device links, never from the mount itself.
+    const QString label = volume.network ? QString() : GetVolumeLabel(mount);
+    if (!label.isEmpty()) return label + QStringLiteral(" (") + mount + u')';
     if (volume.mountPoint == "/") return QStringLiteral("ルート (/)");
     const qsizetype slash = mount.lastIndexOf(u'/');
     return mount.mid(slash + 1) + QStringLiteral(" (") + mount + u')';

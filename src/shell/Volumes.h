@@ -36,5 +36,6 @@ void InvalidateVolumes();
 bool VolumeOfPath(const QByteArray &path, TVolume &out);
 // True for file-system types reached over the network.
 bool IsNetworkFsType(const QByteArray &fsType);
-// Display name: "/" is "ルート (/)", others "<last component> (<mount point>)".
+// Display name: "<label> (<mount point>)" for a local volume with a label;
+// otherwise "/" is "ルート (/)" and others "<last component> (<mount point>)".
 QString VolumeDisplayName(const TVolume &volume);

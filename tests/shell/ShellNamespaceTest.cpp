@@ -513,3 +513,58 @@ TEST(IconSlot, FastAnswerNeedsNoLookup)
     EXPECT_FALSE(TIconCache::Instance().IconName(index).isEmpty());
     EXPECT_EQ(item.ImageIndex(), index);
 }
+
+#include "shell/ShellFolderItem.h"
+#include "shell/ShellIDList.h"
+
+TEST_F(ShellNamespaceTest, FolderItemsAndSelectionLists)
+{
+    const QByteArray dir = Make("items");
+    ASSERT_EQ(::mkdir(dir, 0755), 0);
+    ASSERT_EQ(::mkdir(dir + "/sub", 0755), 0);
+    WriteFile(dir + "/f.txt", "abc");
+    ASSERT_EQ(::symlink("f.txt", dir + "/link"), 0);
+
+    // The desktop node: level 0, its own name, the desktop directory's path.
+    TShellFolderItem desktop(nullptr, AllocItemID(2), AllocItemID(2));
+    EXPECT_EQ(desktop.Level(), 0);
+    EXPECT_EQ(desktop.ParentItemID(), nullptr);
+    EXPECT_EQ(desktop.Caption(), QStringLiteral("デスクトップ"));
+    EXPECT_EQ(desktop.PathBytes(), Make("Desktop"));
+    EXPECT_EQ(desktop.ItemIDType(), itDeskTop);
+    EXPECT_GE(desktop.ImageIndex(), 0);
+
+    PItemIDList root = PathToItemID(DecodeFileName(dir + "/sub"));
+    ASSERT_TRUE(root);
+    TShellFolderItem sub(nullptr, CopyLastItemID(root), root);
+    EXPECT_TRUE(sub.IsValid());
+    EXPECT_EQ(sub.Caption(), QStringLiteral("sub"));
+    EXPECT_EQ(sub.ItemIDType(), itFolder);
+    EXPECT_TRUE(sub.HasShAttributesOf(iaFolder | iaFileSystem));
+    EXPECT_FALSE(sub.HasShAttributesOf(iaHasSubFolder)); // checked for real on local disks
+    EXPECT_EQ(ItemIDToPathBytes(sub.ParentItemID()), dir);
+    EXPECT_GE(sub.SelectedIndex(), 0);
+    EXPECT_NE(sub.SelectedIndex(), sub.ImageIndex()); // open and closed folder
+    ASSERT_TRUE(sub.Rename(QStringLiteral("sub2")));
+    EXPECT_EQ(ItemIDToPathBytes(sub.RootItemID()), dir + "/sub2");
+    EXPECT_EQ(sub.Level(), ItemIDLevel(sub.RootItemID()));
+
+    // A selection of two entries of one folder.
+    TShellIDList2 selection;
+    selection.SetParentID(PathToItemID(DecodeFileName(dir)));
+    selection.AddOwned(StatFsItemID(dir + "/f.txt", "f.txt"));
+    selection.AddOwned(StatFsItemID(dir + "/link", "link"));
+    EXPECT_EQ(selection.Count(), 2);
+    EXPECT_EQ(selection.Path(1), DecodeFileName(dir + "/link"));
+    EXPECT_EQ(selection.Path(2), QString());
+    EXPECT_EQ(selection.ItemID(-1), nullptr);
+    EXPECT_TRUE(selection.HasShAttributesOf(iaFileSystem | iaCanRename));
+    EXPECT_FALSE(selection.HasShAttributesOf(iaLink)); // only one of them is a link
+    EXPECT_TRUE(selection.HasShAttributesOf(1, iaLink));
+    EXPECT_EQ(selection.GetOKEffects(), quint32(iaCanCopy | iaCanMove | iaCanLink));
+    TShellDataItem linkItem(CopyItemID(selection.ItemID(1)), selection.GetShellFolder());
+    EXPECT_EQ(linkItem.OverlayIndex(), 1);
+    EXPECT_EQ(linkItem.OverlayMask(), 512);
+    selection.Clear();
+    EXPECT_EQ(selection.GetOKEffects(), 0u);
+}
