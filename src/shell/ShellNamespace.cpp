@@ -816,3 +816,12 @@ PItemIDList SpecialFolderItemID(int csidl)
     }
     }
 }
+
+QByteArray TrashInfoFileOf(const QByteArray &filesPath)
+{
+    const qsizetype slash = filesPath.lastIndexOf('/');
+    if (slash < 0) return {};
+    const QByteArray dir = filesPath.left(slash), name = filesPath.mid(slash + 1);
+    if (!dir.endsWith("/files") || !IsValidEntryName(name)) return {};
+    return dir.left(dir.size() - 5) + "info/" + name + ".trashinfo";
+}

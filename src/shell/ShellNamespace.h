@@ -19,6 +19,10 @@ QByteArray HomePathBytes();
 QByteArray DesktopPathBytes();   // the XDG desktop directory (home when missing)
 QByteArray HomeTrashPathBytes(); // $XDG_DATA_HOME/Trash
 
+// The .trashinfo file of a trash item's path in a files/ directory
+// (".../Trash/files/x" -> ".../Trash/info/x.trashinfo"); empty otherwise.
+QByteArray TrashInfoFileOf(const QByteArray &filesPath);
+
 // Lists a directory in one readdir pass with one statx per entry (a second
 // one only for symbolic links). Entries that vanish meanwhile are skipped;
 // entries that cannot be statted are listed from what readdir tells. Each

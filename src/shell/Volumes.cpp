@@ -144,7 +144,12 @@ void InvalidateVolumes()
 bool VolumeOfPath(const QByteArray &path, TVolume &out)
 {
     if (path.isEmpty() || path[0] != '/') return false;
-    const QList<TVolume> all = Volumes();
+    return VolumeOfPathIn(Volumes(), path, out);
+}
+
+bool VolumeOfPathIn(const QList<TVolume> &all, const QByteArray &path, TVolume &out)
+{
+    if (path.isEmpty() || path[0] != '/') return false;
     int best = -1;
     qsizetype bestLength = -1;
     for (int i = 0; i < all.size(); ++i) {

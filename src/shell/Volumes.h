@@ -34,6 +34,8 @@ void InvalidateVolumes();
 // The volume with the longest mount-point prefix of an absolute path ("/"
 // when nothing longer matches). False only for a relative path.
 bool VolumeOfPath(const QByteArray &path, TVolume &out);
+// The same over a given volume list.
+bool VolumeOfPathIn(const QList<TVolume> &volumes, const QByteArray &path, TVolume &out);
 // True for file-system types reached over the network.
 bool IsNetworkFsType(const QByteArray &fsType);
 // Display name: "<label> (<mount point>)" for a local volume with a label;

@@ -315,6 +315,18 @@ TEST_F(ShellNamespaceTest, CompareIDsColumns)
     EXPECT_FALSE(ok);
     EXPECT_EQ(folder->CompareIDs(0, items[1], items[1], &ok), 0);
     EXPECT_TRUE(ok);
+    // Dates: set so that the name order is reversed.
+    const struct { const char *name; time_t when; } times[] = {{"a.png", 3000}, {"B.txt", 2000}, {"file2", 1000}, {"file10", 500}};
+    for (const auto &t : times) {
+        struct timespec ts[2] = {{t.when, 0}, {t.when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir + '/' + t.name, ts, 0), 0);
+    }
+    ::chmod(dir + "/file2", 0444);
+    for (PItemIDList &p : items) FreeItemID(p);
+    items = folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
+    EXPECT_EQ(order(3), (QList<QByteArray>{"zdir", "file10", "file2", "B.txt", "a.png"}));
+    EXPECT_EQ(order(6), (QList<QByteArray>{"zdir", "a.png", "B.txt", "file10", "file2"})); // read-only last
+    EXPECT_EQ(order(4), order(6));
     for (int column : {2, 3, 4, 6}) {
         QList<QByteArray> names = order(column);
         EXPECT_EQ(names.first(), "zdir") << column; // folders first in every column
@@ -368,6 +380,14 @@ TEST_F(ShellNamespaceTest, RenameNeverReplaces)
     EXPECT_EQ(data.PathBytes(), dir + "/plain");
 }
 
+TEST(TrashInfo, InfoFileOfAFilesEntry)
+{
+    EXPECT_EQ(TrashInfoFileOf("/h/.local/share/Trash/files/a b"), "/h/.local/share/Trash/info/a b.trashinfo");
+    EXPECT_EQ(TrashInfoFileOf("/v/.Trash-1000/files/x"), "/v/.Trash-1000/info/x.trashinfo");
+    EXPECT_EQ(TrashInfoFileOf("/h/elsewhere/x"), "");
+    EXPECT_EQ(TrashInfoFileOf("/h/Trash/files/"), "");
+}
+
 TEST_F(ShellNamespaceTest, TrashListsOriginalNames)
 {
     const QByteArray trash = Make(".local/share/Trash");
@@ -417,6 +437,18 @@ TEST(Volumes, MountInfoTable)
     EXPECT_TRUE(v[4].network);
     EXPECT_FALSE(v[0].network);
     EXPECT_EQ(VolumeDisplayName(v[3]), QStringLiteral("USB Stick (/media/me/USB Stick)"));
+    // A path belongs to the volume with the longest mount-point prefix.
+    const struct { const char *path, *volume; } owners[] = {
+        {"/", "/"}, {"/data", "/data"}, {"/data/x/y", "/data"}, {"/data2/x", "/"},
+        {"/mnt/nas/a", "/mnt/nas"}, {"/media/me/USB Stick/d", "/media/me/USB Stick"},
+    };
+    for (const auto &o : owners) {
+        TVolume found;
+        ASSERT_TRUE(VolumeOfPathIn(v, o.path, found));
+        EXPECT_EQ(found.mountPoint, QByteArray(o.volume)) << o.path;
+    }
+    TVolume none;
+    EXPECT_FALSE(VolumeOfPathIn(v, "relative", none));
     // "/" is always there, even from an unreadable table.
     EXPECT_EQ(ParseMountInfo(QByteArray()).size(), 1);
 }
