@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
@@ -368,7 +369,10 @@ void TMainForm::UpdateBandVisibility(int id)
         show = show && (m_bToolBarCaptions || m_bToolBarImages);
     if (id == 3)
         show = show && (m_bCustomCaptions || m_bCustomImages);
-    band->setVisible(show);
+    if (show == band->isHidden()) {
+        band->setVisible(show);
+        layout()->activate();
+    }
 }
 
 void TMainForm::SetBandWanted(int id, bool wanted)

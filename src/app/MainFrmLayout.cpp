@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -111,6 +112,9 @@ void TMainForm::ArrangeBands(const QList<int> &order)
         band->setVisible(!hidden[band->BandId()]);
     }
     m_bandOrder = order;
+    // Band geometry is read back when the layout is written; bring it up to
+    // date now rather than at the next event.
+    layout()->activate();
 }
 
 void TMainForm::ApplyBandLayout(const TMemIniFile &ini, const QString &section)

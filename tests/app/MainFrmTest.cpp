@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -343,6 +344,40 @@ TEST_F(MainFormFixture, SaveAndLoadViewState)
     EXPECT_EQ(form->size(), QSize(800, 600));
 }
 
+TEST_F(MainFormFixture, LoadedBandLayoutIsWrittenBackAtOnce)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    auto form = MakeForm();
+    Show(*form);
+    form->tBarDrive->addAction("/");
+    form->tBarLink->addAction("リンク");
+    ASSERT_TRUE(WaitFor([&] { return form->tBarDrive->isVisible() && form->tBarLink->isVisible(); }));
+    WriteIni(ini, {{"DefaultForm", "CoolBarID0", "4"}, {"DefaultForm", "CoolBarID1", "2"},
+                   {"DefaultForm", "CoolBarID2", "1"}, {"DefaultForm", "CoolBarID3", "3"},
+                   {"DefaultForm", "CoolBarID4", "0"}, {"DefaultForm", "CoolBarBreak1", "0"}});
+    form->FindCommand("mnuSettingLoad")->trigger();
+    EXPECT_EQ(form->BandOrder(), QList<int>({4, 2, 1, 3, 0}));
+    EXPECT_EQ(form->tBarLink->y(), form->tBarDrive->y());
+    EXPECT_LT(form->tBarLink->x(), form->tBarDrive->x());
+    form->WriteLayout("Form");
+    TMemIniFile written(ini);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(written.ReadInteger("Form", QString("CoolBarID%1").arg(i), -1), QList<int>({4, 2, 1, 3, 0})[i]);
+    EXPECT_FALSE(written.ReadBool("Form", "CoolBarBreak1", true));
+    EXPECT_TRUE(written.ReadBool("Form", "CoolBarBreak2", false));
+}
+
+TEST_F(MainFormFixture, UnwritableOptionFileDoesNotKeepTheWindowOpen)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    ASSERT_TRUE(QDir().mkpath(ini)); // a folder where the file should be
+    auto form = MakeForm();
+    Show(*form);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
 {
     auto form = MakeForm();
@@ -448,3 +483,20 @@ TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
     }
 }
 #endif
+
+TEST_F(MainFormFixture, ClosingTheLastWindowEndsTheProgram)
+{
+    auto form = MakeForm();
+    Show(*form);
+    int closed = 0;
+    auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++closed; });
+    // The application's own loop: the last window closing ends it.
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    deadline.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    QObject::disconnect(connection);
+    EXPECT_EQ(closed, 1);
+}
