@@ -2,21 +2,65 @@
 // controls.
 
 #include "app/MainFrm.h"
+#include "app/MsgBox.h"
+#include "app/TypeIni.h"
+#include "util/DebugTrace.h"
+#include "util/IniFile.h"
+
+#include <QAction>
+#include <QApplication>
 
 void TMainForm::LoadOptions()
 {
+    // A missing or damaged file reads as far as it goes; the rest keeps its
+    // default.
+    const TMemIniFile ini(IniFileName());
+    TOptionControlState controls;
+    ReadTypeIni(ini, m_sBaseDir, &m_TypeIni, &controls);
+
+    m_bShowHiddenItem = controls.ShowHiddenItem;
+    m_bShowGridLines = controls.ShowGridLines;
+    if (QAction *grid = FindCommand(QStringLiteral("mnuShowGrid")); grid && grid->isCheckable())
+        grid->setChecked(controls.ShowGridLines);
+    SetSidePaneVisible(controls.TabTree);
+
+    if (QAction *standard = FindCommand(QStringLiteral("mnuFav2Standard")); standard && standard->isCheckable())
+        standard->setChecked(controls.mnuFavoriteStandard);
+    mnuFavTreeDbl->setChecked(controls.mnuFavTreeDbl);
+    mnulstCloseDbl->setChecked(controls.mnulstCloseDbl);
+    mnulstHistDbl->setChecked(controls.mnulstHistDbl);
+
+    m_iFCAMode = controls.rdoMode != 0 ? 1 : 0;
 }
 
 bool TMainForm::SaveOptions()
 {
-    return true;
+    TMemIniFile ini(IniFileName());
+    WriteTypeIni(ini, m_TypeIni);
+    if (ini.UpdateFile())
+        return true;
+    // The file is replaced atomically, so a failed write leaves the old file
+    // whole; the user is told that the options were not kept.
+    QApplication::beep();
+    MsgBox(this, QMessageBox::Warning, IniFileName() + QStringLiteral("\r\nに書き込みできませんでした"));
+    return false;
 }
 
 void TMainForm::ApplyOptions()
 {
+    // The record's values reach the controls in a fixed order: toolbar
+    // images, launcher, folder tree, file list, tab strip, history limits,
+    // tab-copy commands, gestures. Each control takes its values here once it
+    // exists; the side pane and the menu marks are set while loading.
+    DebugTrace(QStringLiteral("ApplyOptions: HistMax=%1 CloseMax=%2 OldSort=%3")
+                   .arg(m_TypeIni.HistMax)
+                   .arg(m_TypeIni.CloseMax)
+                   .arg(m_TypeIni.ListOldSort));
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)
 {
+    // Until tabs exist the text is kept; the tab set opens it.
+    DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
     m_HandedOverPaths.append(path);
 }

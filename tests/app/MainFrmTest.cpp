@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -378,6 +379,42 @@ TEST_F(MainFormFixture, UnwritableOptionFileDoesNotKeepTheWindowOpen)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(MainFormFixture, OptionsReachRecordAndControlsAndAreWrittenBack)
+{
+    const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
+    WriteIni(ini, {{"Option", "TabTree", "0"},
+                   {"Option", "ShowGridLines", "2"},
+                   {"Option", "HistMax", "5"},
+                   {"Colors", "HiddenFile", "clSilver"},
+                   {"Menu", "mnuFavTreeDbl", "1"},
+                   {"FCA", "rdoMode", "3"},
+                   {"Mine", "Kept", "as it was"}});
+    auto form = MakeForm();
+    EXPECT_EQ(form->m_TypeIni.HistMax, 5);
+    EXPECT_FALSE(form->IsSidePaneVisible());
+    EXPECT_TRUE(form->m_bShowGridLines);
+    EXPECT_TRUE(form->FindCommand("mnuShowGrid")->isChecked());
+    EXPECT_TRUE(form->mnuFavTreeDbl->isChecked());
+    EXPECT_FALSE(form->mnulstHistDbl->isChecked());
+    EXPECT_EQ(form->m_iFCAMode, 1);
+
+    form->m_TypeIni.HistMax = 7;
+    EXPECT_TRUE(form->SaveOptions());
+    TMemIniFile saved(ini);
+    EXPECT_EQ(saved.ReadString("Option", "HistMax", ""), "7");
+    EXPECT_EQ(saved.ReadString("Colors", "HiddenFile", ""), "clSilver");
+    EXPECT_EQ(saved.ReadString("Option", "ShowGridLines", ""), "2"); // a close key: not the dialog's
+    EXPECT_EQ(saved.ReadString("Mine", "Kept", ""), "as it was");
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A file that cannot be replaced is reported with its full path.
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    EXPECT_FALSE(form->SaveOptions());
+    EXPECT_EQ(messages.join('|').toStdString(),
+              (ini + QStringLiteral("\nに書き込みできませんでした")).toStdString());
+}
+
 TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
 {
     auto form = MakeForm();
@@ -481,6 +518,49 @@ TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
         ASSERT_TRUE(QFile::exists(ini)) << sig;
         EXPECT_EQ(TMemIniFile(ini).ReadInteger("Form", "Width", -1), 800) << sig;
     }
+}
+
+// The whole start-up decision between two real processes: the second start
+// hands its arguments over (a capitalised switch is just a path) and ends,
+// the first one receives them in order and removes its marker when it closes.
+TEST_F(MainFormFixture, SecondStartHandsItsArgumentsToTheRunningProgram)
+{
+    QTemporaryDir base, runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BRELLIN_BASE_DIR", base.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "brellin.trace.debug=true");
+    const QString marker =
+        runtime.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + "." + QString::number(::getuid());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(BRELLIN_EXE, QStringList());
+    ASSERT_TRUE(first.waitForStarted(30000));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(marker); }, 30000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(BRELLIN_EXE, {dir.path(), "-NEW"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    QByteArray log;
+    const QByteArray wanted = "OpenHandedOverPath: -NEW";
+    EXPECT_TRUE(WaitFor([&] {
+        first.waitForReadyRead(20);
+        log += first.readAllStandardError();
+        return log.contains(wanted);
+    }, 30000)) << log.constData();
+    const qsizetype folderAt = log.indexOf("OpenHandedOverPath: " + dir.path().toUtf8());
+    EXPECT_GE(folderAt, 0);
+    EXPECT_LT(folderAt, log.indexOf(wanted));
+
+    ::kill(first.processId(), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(marker));
 }
 #endif
 
