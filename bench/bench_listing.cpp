@@ -6,7 +6,23 @@
 //
 // Without a count, folders of 10000 and 100000 entries are made in a
 // temporary directory. With a folder, that folder is listed as it is.
-// Output: "name: value" lines.
+// Output: "name: value" lines, with the entry count as suffix:
+//   raw_ms              readdir + fstatat, nothing kept, nothing sorted
+//   model_ms            the model's synchronous refill: enumerate, stat,
+//                       filter (a handler that accepts all), sort by name
+//   model_async_ms      the same through the worker, until the batch is in
+//   ratio_model_to_raw  model_ms / raw_ms
+//   resort_*_ms         re-sort of the filled model by a column, from the
+//                       name order; resort_type_first_ms: the first sort by
+//                       type, with the type lookups of every item
+//   bytes_per_item      heap growth of the filled model per entry (items,
+//                       item ID lists, name keys, array)
+//   raw_bytes_per_item  heap growth of the raw loop per entry (it keeps
+//                       nothing); raw_keep_bytes_per_item: a loop that keeps
+//                       each name and its struct stat in a vector
+
+#include "shell/ShellFileList.h"
+#include "util/PathText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +95,44 @@ long RawLoop(const std::string &dir)
     return n;
 }
 
+struct TRawEntry {
+    std::string name;
+    struct stat st;
+};
+
+// The raw loop that keeps what it read, as a plain program would.
+std::vector<TRawEntry> RawKeep(const std::string &dir)
+{
+    std::vector<TRawEntry> out;
+    DIR *d = opendir(dir.c_str());
+    if (!d) return out;
+    const int dfd = dirfd(d);
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        TRawEntry entry;
+        if (fstatat(dfd, e->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.name = e->d_name;
+            out.push_back(std::move(entry));
+        }
+    }
+    closedir(d);
+    return out;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd; // large blocks are mapped on their own
+}
+
+// A view that accepts every item, so the filter event is part of the cost.
+class TAcceptAll : public TShellFileListOwner
+{
+public:
+    void ShFilter(TShellFileItem *, bool &accept) override { accept = true; ++filtered; }
+    long filtered = 0;
+};
+
 double BestOf(int runs, const std::function<void()> &f)
 {
     double best = 1e300;
@@ -103,6 +157,62 @@ void Measure(const std::string &dir, const std::string &suffix)
     std::printf("entries_%s: %ld\n", suffix.c_str(), entries);
     const double raw = BestOf(5, [&] { RawLoop(dir); });
     Print("raw_ms", suffix, raw);
+
+    PItemIDList folder = PathToItemID(DecodeFileName(QByteArray::fromStdString(dir)));
+    if (!folder) {
+        std::fprintf(stderr, "cannot parse %s\n", dir.c_str());
+        return;
+    }
+    TAcceptAll view;
+    TShellFileList model(&view);
+    model.NavigateNow(folder); // warms the type and icon caches
+    const double modelMs = BestOf(5, [&] { model.RefillNow(); });
+    Print("model_ms", suffix, modelMs);
+    Print("ratio_model_to_raw", suffix, modelMs / raw);
+
+    const double asyncMs = BestOf(3, [&] {
+        model.Refill();
+        while (model.IsBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    });
+    Print("model_async_ms", suffix, asyncMs);
+
+    // Each re-sort starts from the name order.
+    auto resort = [&](THeaderCaption column) {
+        double best = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            model.Sort(hcName);
+            best = std::min(best, BestOf(1, [&] { model.Sort(column); }));
+        }
+        return best;
+    };
+    model.Sort(hcName);
+    Print("resort_type_first_ms", suffix, BestOf(1, [&] { model.Sort(hcType); }));
+    Print("resort_type_ms", suffix, resort(hcType));
+    Print("resort_size_ms", suffix, resort(hcSize));
+    Print("resort_date_ms", suffix, resort(hcLastWrite));
+    Print("resort_attr_ms", suffix, resort(hcAttr));
+    model.SetSortDirection(hcName, -1);
+    Print("resort_name_desc_ms", suffix, BestOf(1, [&] { model.Sort(hcName); }));
+    model.SetSortDirection(hcName, 1);
+    model.Sort(hcName);
+
+    model.Clear();
+    const size_t before = HeapInUse();
+    const int count = model.RefillNow();
+    const size_t after = HeapInUse();
+    Print("bytes_per_item", suffix, count ? double(after - before) / count : 0.0);
+
+    const size_t rawBefore = HeapInUse();
+    RawLoop(dir);
+    const size_t rawAfter = HeapInUse();
+    Print("raw_bytes_per_item", suffix, entries ? double(rawAfter > rawBefore ? rawAfter - rawBefore : 0) / double(entries) : 0.0);
+    const size_t keepBefore = HeapInUse();
+    {
+        std::vector<TRawEntry> kept = RawKeep(dir);
+        const size_t keepAfter = HeapInUse();
+        Print("raw_keep_bytes_per_item", suffix, kept.empty() ? 0.0 : double(keepAfter - keepBefore) / double(kept.size()));
+    }
+    FreeItemID(folder);
 }
 
 } // namespace

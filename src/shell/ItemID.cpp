@@ -272,6 +272,21 @@ bool ReadFsData(PCItemIDList element, TFsData &out)
     return true;
 }
 
+bool WriteFsData(PItemIDList element, const TFsData &data)
+{
+    const int cb = ElementSize(element);
+    if (cb < kIdNameOffset) return false;
+    quint8 *p = ItemIDBytes(element);
+    if (!IsFsKind(p[kIdKindOffset])) return false;
+    p[kIdFlagsOffset] = data.flags;
+    WriteField<quint32>(p + kIdModeOffset, data.mode);
+    WriteField<qint64>(p + kIdSizeOffset, data.size);
+    WriteField<qint64>(p + kIdMTimeOffset, data.mtime);
+    WriteField<qint64>(p + kIdATimeOffset, data.atime);
+    WriteField<qint64>(p + kIdCrTimeOffset, data.crtime);
+    return true;
+}
+
 bool ElementNameView(PCItemIDList element, const char *&name, int &length)
 {
     const int cb = ElementSize(element);

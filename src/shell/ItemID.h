@@ -235,6 +235,10 @@ struct TFsData {
 bool IsFsKind(quint8 kind);
 // Reads the first element's stat data; false for other kinds.
 bool ReadFsData(PCItemIDList element, TFsData &out);
+// Overwrites the first element's stat data (flags, mode, size, times) in
+// place, keeping its kind and name; false for other kinds. Lists handed out
+// by pointer stay valid.
+bool WriteFsData(PItemIDList element, const TFsData &data);
 // The first element's name bytes (see the layout); empty for other kinds.
 QByteArray ElementName(PCItemIDList element);
 // A pointer and length into the element (no copy); false for other kinds.

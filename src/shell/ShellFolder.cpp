@@ -8,6 +8,11 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QMutex>
+#include <QSet>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -39,20 +44,91 @@ int CompareBytes(const QByteArray &a, const QByteArray &b)
     return Sign(a.size(), b.size());
 }
 
+// Type texts, interned. All guarded by g_typeLock.
+struct TStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+};
 QMutex g_typeLock;
-QHash<QString, QString> g_typeNames; // MIME name -> comment; guarded by g_typeLock
+QList<QString> g_typeTexts;
+QHash<QString, int> g_typeIndex;                                          // text -> index
+std::unordered_map<std::string, int, TStringHash, std::equal_to<>> g_typeOfExtension; // raw extension bytes -> index
+QHash<QString, int> g_typeOfMime;                                         // MIME name -> index
 
-QString CommentOf(const QMimeType &type)
+int InternLocked(const QString &text)
+{
+    const auto it = g_typeIndex.constFind(text);
+    if (it != g_typeIndex.constEnd()) return *it;
+    g_typeTexts.append(text);
+    g_typeIndex.insert(text, int(g_typeTexts.size() - 1));
+    return int(g_typeTexts.size() - 1);
+}
+
+int InternType(const QString &text)
+{
+    QMutexLocker lock(&g_typeLock);
+    return InternLocked(text);
+}
+
+int TypeOfMime(const QMimeType &type)
 {
     {
         QMutexLocker lock(&g_typeLock);
-        const auto it = g_typeNames.constFind(type.name());
-        if (it != g_typeNames.constEnd()) return *it;
+        const auto it = g_typeOfMime.constFind(type.name());
+        if (it != g_typeOfMime.constEnd()) return *it;
     }
-    const QString comment = type.comment();
+    const QString comment = type.comment(); // slow: outside the lock
     QMutexLocker lock(&g_typeLock);
-    g_typeNames.insert(type.name(), comment);
-    return comment;
+    const int index = InternLocked(comment);
+    g_typeOfMime.insert(type.name(), index);
+    return index;
+}
+
+// File names that MIME glob patterns name whole ("Makefile", "README"), in
+// lower case. Names without an extension are looked up only when they are
+// one of these: everything else would cost a full glob match per name.
+const QSet<QString> &LiteralGlobNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        QMimeDatabase db;
+        for (const QMimeType &type : db.allMimeTypes())
+            for (const QString &glob : type.globPatterns())
+                if (!glob.contains(u'*') && !glob.contains(u'?') && !glob.contains(u'[')) out.insert(glob.toLower());
+        return out;
+    }();
+    return names;
+}
+
+// The type of a file name by its glob patterns; "EXT ファイル" or "ファイル"
+// when none matches.
+int TypeOfFileName(const QString &name)
+{
+    if (!name.contains(u'.') && !LiteralGlobNames().contains(name.toLower())) return InternType(QStringLiteral("ファイル"));
+    QMimeDatabase db;
+    const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (mime.isValid() && !mime.isDefault()) return TypeOfMime(mime);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dot + 1 < name.size()) return InternType(name.mid(dot + 1).toUpper() + QStringLiteral(" ファイル"));
+    return InternType(QStringLiteral("ファイル"));
+}
+
+// The type of a file's raw name: by its last extension through the cache.
+int TypeOfNameBytes(const char *name, int length)
+{
+    int dot = length - 1;
+    while (dot > 0 && name[dot] != '.') --dot;
+    if (dot <= 0 || dot + 1 >= length) return TypeOfFileName(DecodeFileName(name, length));
+    const std::string_view ext(name + dot, size_t(length - dot));
+    {
+        QMutexLocker lock(&g_typeLock);
+        const auto it = g_typeOfExtension.find(ext);
+        if (it != g_typeOfExtension.end()) return it->second;
+    }
+    const int index = TypeOfFileName(QStringLiteral("x") + DecodeFileName(ext.data(), qsizetype(ext.size())));
+    QMutexLocker lock(&g_typeLock);
+    g_typeOfExtension.emplace(std::string(ext), index);
+    return index;
 }
 
 } // namespace
@@ -140,48 +216,51 @@ PItemIDList TShellFolder::SetNameOf(PCItemIDList, const QString &, int *error) c
     return nullptr;
 }
 
-QString TShellFolder::TypeNameOf(PCItemIDList item) const
+QString TShellFolder::TypeNameText(int index)
+{
+    QMutexLocker lock(&g_typeLock);
+    return index >= 0 && index < g_typeTexts.size() ? g_typeTexts[index] : QString();
+}
+
+int TShellFolder::TypeIndexOf(PCItemIDList item) const
 {
     const quint8 kind = ElementKind(item);
     switch (kind) {
-    case ikVirtual: return QStringLiteral("システム フォルダー");
+    case ikVirtual: return InternType(QStringLiteral("システム フォルダー"));
     case ikVolume: {
         TFsData d;
         ReadFsData(item, d);
-        if (d.flags & efNetwork) return QStringLiteral("ネットワーク ドライブ");
-        if (d.flags & efRemovable) return QStringLiteral("リムーバブル ディスク");
-        return QStringLiteral("ローカル ディスク");
+        if (d.flags & efNetwork) return InternType(QStringLiteral("ネットワーク ドライブ"));
+        if (d.flags & efRemovable) return InternType(QStringLiteral("リムーバブル ディスク"));
+        return InternType(QStringLiteral("ローカル ディスク"));
     }
     case ikPlace:
-    case ikFolder: return QStringLiteral("ファイル フォルダー");
+    case ikFolder: return InternType(QStringLiteral("ファイル フォルダー"));
     case ikFile:
     case ikTrashItem: break;
-    default: return {};
+    default: return -1;
     }
     TFsData d;
     ReadFsData(item, d);
-    QString name;
-    if (kind == ikTrashItem) {
-        QByteArray files, original;
-        ReadTrashElement(item, files, original);
-        const QByteArray &p = original.isEmpty() ? files : original;
-        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
-        if (S_ISDIR(d.mode)) return QStringLiteral("ファイル フォルダー");
-    } else {
-        name = DecodeFileName(ElementName(item));
-    }
-    QMimeDatabase db;
+    if (kind == ikTrashItem && S_ISDIR(d.mode)) return InternType(QStringLiteral("ファイル フォルダー"));
     const quint32 type = d.mode & S_IFMT;
     if ((d.flags & efStat) && type && type != S_IFREG && type != S_IFLNK && type != S_IFDIR) {
         const char *mime = type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
                          : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
-        return CommentOf(db.mimeTypeForName(QString::fromLatin1(mime)));
+        QMimeDatabase db;
+        return TypeOfMime(db.mimeTypeForName(QString::fromLatin1(mime)));
     }
-    const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (mime.isValid() && !mime.isDefault()) return CommentOf(mime);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0 && dot + 1 < name.size()) return name.mid(dot + 1).toUpper() + QStringLiteral(" ファイル");
-    return QStringLiteral("ファイル");
+    if (kind == ikTrashItem) {
+        QByteArray files, original;
+        ReadTrashElement(item, files, original);
+        const QByteArray &p = original.isEmpty() ? files : original;
+        const QByteArray base = p.mid(p.lastIndexOf('/') + 1);
+        return TypeOfNameBytes(base.constData(), int(base.size()));
+    }
+    const char *name;
+    int length;
+    ElementNameView(item, name, length);
+    return TypeOfNameBytes(name, length);
 }
 
 int TShellFolder::FastIconIndexOf(PCItemIDList item, bool open) const
@@ -328,9 +407,11 @@ int TShellFolder::CompareElements(int column, PCItemIDList a, PCItemIDList b) co
     case 1:
         if (!fa && hasA && hasB) c = Sign(da.size, db.size);
         break;
-    case 2:
-        c = NaturalCompare(TypeNameOf(a), TypeNameOf(b));
+    case 2: {
+        const int ta = TypeIndexOf(a), tb = TypeIndexOf(b);
+        if (ta != tb) c = NaturalCompare(TypeNameText(ta), TypeNameText(tb));
         break;
+    }
     case 3:
         if (hasA && hasB) c = Sign(da.mtime, db.mtime);
         break;

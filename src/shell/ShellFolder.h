@@ -180,9 +180,15 @@ public:
     // (EEXIST when the name is taken).
     virtual PItemIDList SetNameOf(PCItemIDList item, const QString &newName, int *error = nullptr) const;
 
-    // Type text of a child (the MIME comment, decided by the name's
-    // extension; "ファイル フォルダー" for folders). Cached per type.
-    virtual QString TypeNameOf(PCItemIDList item) const;
+    // Type text of a child: "ファイル フォルダー" for folders; for files the
+    // MIME comment decided by the name's last extension (answered once per
+    // extension), by the whole name when it has none. Type texts are kept
+    // once in a process-wide table: TypeIndexOf gives the text's index (-1
+    // when the item has no type), TypeNameText the text of an index. Equal
+    // texts have equal indices.
+    QString TypeNameOf(PCItemIDList item) const { return TypeNameText(TypeIndexOf(item)); }
+    virtual int TypeIndexOf(PCItemIDList item) const;
+    static QString TypeNameText(int index);
 
     // Icon index (IconCache.h) of a child when the name and kind decide it;
     // -1 when the content has to be looked at (IconIndexOf does that).

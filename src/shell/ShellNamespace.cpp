@@ -709,6 +709,11 @@ bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::
     return ok;
 }
 
+bool StatFsEntry(int dirfd, const char *name, TFsData &data, bool &folder)
+{
+    return StatEntry(dirfd, name, data, folder);
+}
+
 PItemIDList StatFsItemID(const QByteArray &fullPath, const QByteArray &name, quint8 kind)
 {
     TFsData d;

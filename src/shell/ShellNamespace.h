@@ -31,6 +31,11 @@ QByteArray TrashInfoFileOf(const QByteArray &filesPath);
 bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::TEnumSink &onItem,
                      const std::atomic_bool *stop = nullptr);
 
+// Stats name inside the open directory dirfd (or an absolute path with
+// AT_FDCWD) the way the enumeration does: lstat data, a link to a folder
+// counts as a folder. False with errno set when the entry cannot be statted.
+bool StatFsEntry(int dirfd, const char *name, TFsData &data, bool &folder);
+
 // The element (ikFolder or ikFile, or the given kind) of an existing path,
 // stored under name. Nothing when the path cannot be statted.
 PItemIDList StatFsItemID(const QByteArray &fullPath, const QByteArray &name, quint8 kind = 0);

@@ -107,6 +107,72 @@ int NaturalComparePrimary(QLatin1StringView asciiA, QLatin1StringView asciiB)
     return Core<Side::Ascii, Side::Ascii, false>(asciiA.data(), asciiA.size(), asciiB.data(), asciiB.size());
 }
 
+namespace {
+
+template <class C> void AppendDigitRun(const C *s, qsizetype n, qsizetype &i, std::string &out)
+{
+    while (i < n && s[i] == C('0')) ++i;
+    const qsizetype start = i;
+    while (i < n && IsDigit(s[i])) ++i;
+    const qsizetype count = qMin<qsizetype>(i - start, 0xFFFF);
+    out += '0';
+    out += char(count >> 8);
+    out += char(count & 0xFF);
+    for (qsizetype k = 0; k < count; ++k) out += char(s[start + k]);
+}
+
+} // namespace
+
+void NaturalAppendKey(QStringView name, std::string &out)
+{
+    const char16_t *s = Units(name);
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n;) {
+        if (IsDigit(s[i])) {
+            AppendDigitRun(s, n, i, out);
+            continue;
+        }
+        const char16_t u = FoldUnit(s[i++]);
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out)
+{
+    // Written in place: a run of k digits takes at most k + 3 bytes, so the
+    // key is never more than four times the name.
+    const size_t start = out.size();
+    out.resize(start + size_t(length) * 4);
+    char *w = out.data() + start;
+    for (qsizetype i = 0; i < length;) {
+        const char c = bytes[i];
+        if (!IsDigit(c)) {
+            *w++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+            ++i;
+            continue;
+        }
+        while (i < length && bytes[i] == '0') ++i;
+        const qsizetype first = i;
+        while (i < length && IsDigit(bytes[i])) ++i;
+        const qsizetype count = i - first; // names are far shorter than 65536 bytes
+        *w++ = '0';
+        *w++ = char(count >> 8);
+        *w++ = char(count & 0xFF);
+        std::memcpy(w, bytes + first, size_t(count));
+        w += count;
+    }
+    out.resize(size_t(w - out.data()));
+}
+
 bool IsAsciiName(const char *bytes, qsizetype length)
 {
     // Eight bytes at a time: names are short, but folders of long names exist.

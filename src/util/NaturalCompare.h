@@ -18,6 +18,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
+#include <string>
+
 // <0, 0 or >0.
 int NaturalCompare(QStringView a, QStringView b);
 
@@ -33,6 +36,24 @@ QString NaturalFoldKey(QStringView name);
 int NaturalComparePrimary(QStringView foldedA, QStringView foldedB);
 int NaturalComparePrimary(QLatin1StringView asciiA, QStringView foldedB);
 int NaturalComparePrimary(QLatin1StringView asciiA, QLatin1StringView asciiB);
+
+// Sort keys: a name turned once into bytes whose plain byte order (memcmp,
+// a key that is a prefix of another first) is the order of
+// NaturalComparePrimary. A sort that keeps one key per name compares with
+// NaturalCompareKeys and asks NaturalCompare only when the keys are equal.
+// Folded code units are written in a UTF-8-like form (order-preserving over
+// 16-bit values); a run of ASCII digits becomes '0', the count of its
+// significant digits (16 bits, big-endian) and those digits.
+void NaturalAppendKey(QStringView name, std::string &out);
+// The same for a name of ASCII bytes only (no decoding needed).
+void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out);
+// <0, 0 or >0.
+inline int NaturalCompareKeys(const char *a, qsizetype na, const char *b, qsizetype nb)
+{
+    const int c = std::memcmp(a, b, size_t(na < nb ? na : nb));
+    if (c) return c;
+    return na < nb ? -1 : (na > nb ? 1 : 0);
+}
 
 // True when every byte is below 0x80.
 bool IsAsciiName(const char *bytes, qsizetype length);

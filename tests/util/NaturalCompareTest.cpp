@@ -46,6 +46,18 @@ int CompareThroughKeys(const QString &a, const QString &b)
     return r != 0 ? r : NaturalCompare(a, b);
 }
 
+// The byte keys of the file list's sort, with the plain compare for ties.
+int CompareThroughByteKeys(const QString &a, const QString &b)
+{
+    std::string ka, kb;
+    const QByteArray ua = a.toUtf8();
+    if (IsAsciiName(ua.constData(), ua.size())) NaturalAppendKeyAscii(ua.constData(), ua.size(), ka);
+    else NaturalAppendKey(a, ka);
+    NaturalAppendKey(b, kb);
+    const int r = NaturalCompareKeys(ka.data(), qsizetype(ka.size()), kb.data(), qsizetype(kb.size()));
+    return r != 0 ? r : NaturalCompare(a, b);
+}
+
 } // namespace
 
 TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
@@ -55,7 +67,7 @@ TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
     // characters outside the basic plane.
     const char16_t *pieces[] = {u"a", u"A", u"b", u"Z", u"0", u"00", u"1", u"9", u"10", u"007", u".",
                                 u"_", u" ", u"é", u"É", u"ß", u"ファイル", u"\u212A", u"k", u"K",
-                                u"\U0001F600", u"Ω", u"ω", u"ｚ", u"~"};
+                                u"\U0001F600", u"Ω", u"ω", u"ｚ", u"~", u"/", u":", u"\u07FF", u"\u0800", u"\uFFFD"};
     const int np = int(std::size(pieces));
     quint32 seed = 12345;
     auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
@@ -72,6 +84,9 @@ TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
             ASSERT_EQ(Sign(CompareThroughKeys(names[i], names[j])), want)
                 << names[i].toStdString() << " vs " << names[j].toStdString();
             ASSERT_EQ(Sign(CompareThroughKeys(names[j], names[i])), -want);
+            ASSERT_EQ(Sign(CompareThroughByteKeys(names[i], names[j])), want)
+                << names[i].toStdString() << " vs " << names[j].toStdString();
+            ASSERT_EQ(Sign(CompareThroughByteKeys(names[j], names[i])), -want);
         }
     }
 }

@@ -1,0 +1,269 @@
+#pragma once
+// The file list model: the TShellFileItem entries of one folder, sorted by
+// one of five columns, with the column layout kept across folders, size sums,
+// free space, and the reactions to the two change watchers of the folder.
+//
+// The model never waits on the disk on the user-interface thread: a refill
+// enumerates, stats, classifies and sorts on a worker thread and hands the
+// result over in one batch; the model is busy meanwhile (IsBusy), and a newer
+// refill or navigation cancels an older one. RefillNow/NavigateNow do the
+// same work on the calling thread (tests, benchmarks). Re-reading find data
+// after an information change and the free-space query also run on workers.
+//
+// The view (TShellListViewEx) plugs in through TShellFileListOwner: the
+// model asks it for row state and settings and tells it what changed. The
+// base class is a view-less owner, so the model can be used on its own.
+//
+// Threads: every public method is for the user-interface thread only.
+
+#include "shell/ShellFileItem.h"
+#include "shell/ShellIDList.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TShFilesWatcher;
+
+// The five columns, in this order.
+enum THeaderCaption { hcName = 0, hcSize, hcType, hcLastWrite, hcAttr };
+constexpr int kHeaderCaptionCount = 5;
+// "名前", "サイズ", "ファイルの種類", "更新日時", "属性".
+QString HeaderCaptionText(int caption);
+
+// One column as the model asks the view to make it.
+struct TListColumn {
+    QString Caption;
+    int Width = 0;
+    bool RightAligned = false;
+};
+
+// What the model needs from its view. Every method is called on the
+// user-interface thread. The defaults describe a view without rows or
+// columns (IncludeHidden on, ShVirtuaItems itBitBucket and itNetWork).
+class TShellFileListOwner
+{
+public:
+    virtual ~TShellFileListOwner() = default;
+
+    // False while the view's window does not exist or is being recreated:
+    // navigation is ignored then.
+    virtual bool WindowReady() const { return true; }
+    virtual bool IncludeHidden() const { return true; }
+    virtual TShVirtuaItems ShVirtuaItems() const { return {itBitBucket, itNetWork}; }
+    virtual bool DragInProgress() const { return false; }
+
+    // Rows.
+    virtual void SetRowCount(int count) {}
+    // The focused row, -1 for none.
+    virtual int FocusedRow() const { return -1; }
+    // Focuses the row (-1: no focus); does not scroll.
+    virtual void SetFocusedRow(int row) {}
+    // Scrolls the row into view (partly visible is enough).
+    virtual void ScrollToRow(int row) {}
+    virtual bool IsRowSelected(int row) const { return false; }
+    virtual void SetRowSelected(int row, bool selected) {}
+    virtual void SetAllRowsSelected(bool selected) {}
+    // The selected rows in ascending order; the default asks row by row.
+    virtual QList<int> SelectedRows(int rowCount) const;
+    // Update bracket of the rows: the view raises OnShSelChange when the
+    // outermost EndUpdate returns.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+    virtual void Repaint() {}
+
+    // Columns.
+    virtual int ColumnCount() const { return 0; }
+    // The header order (column index at each position).
+    virtual QList<int> ColumnOrder() const { return {}; }
+    virtual int ColumnWidth(int column) const { return 0; }
+    virtual int ViewWidth() const { return 0; }
+    // Replaces every column by the given ones, then applies the header order.
+    virtual void RebuildColumns(const QList<TListColumn> &columns, const QList<int> &order) {}
+
+    // Events. ShFilter: once per enumerated item, accept starts true.
+    virtual void ShFilter(TShellFileItem *item, bool &accept) {}
+    // After every refill and after rows were removed.
+    virtual void ShListChange() {}
+    // The folder shown went away: the list is empty and has no folder; a
+    // view with a linked tree points itself at the tree's folder.
+    virtual void ShFolderGone() {}
+};
+
+class TShellFileList : public QObject
+{
+    Q_OBJECT
+public:
+    // Without an owner the model works view-less. designing: no watchers.
+    explicit TShellFileList(TShellFileListOwner *owner = nullptr, bool designing = false, QObject *parent = nullptr);
+    ~TShellFileList() override;
+    TShellFileList(const TShellFileList &) = delete;
+    TShellFileList &operator=(const TShellFileList &) = delete;
+
+    TShellFileListOwner *Owner() const { return FOwner; }
+
+    // ---- items ----
+    int Count() const { return int(FItems.size()); }
+    // Nothing when out of range.
+    TShellFileItem *FileItem(int index) const { return GetFileItem(index); }
+    TShellFileItem *GetFileItem(int index) const;
+    // The row of an item of this list, -1 otherwise.
+    int IndexOf(const TShellFileItem *item) const;
+    // Frees every item and resets the total size (the row count is the
+    // caller's business).
+    void Clear();
+
+    // ---- the folder ----
+    PCItemIDList RootItemID() const { return FRootItemID; }
+    // Made on first need: the desktop's list at level 1, else the parent.
+    PCItemIDList ParentItemID();
+    PCItemIDList PartItemID();
+    // -1 without a folder.
+    int Level() const { return ItemIDLevel(FRootItemID); }
+    // The item-kind rules applied to the folder.
+    TShItemIDType FolderType() const { return FFolderType; }
+    // The folder's path: the desktop directory at level 0, "" outside the
+    // file system.
+    QString Path() const;
+    QByteArray PathBytes() const { return FPath; }
+    bool HasFileSystemPath() const { return !FPath.isEmpty(); }
+    // The folder shown and the folder that contains it.
+    PShellFolder ShellFolder() const;
+    PShellFolder ParentShellFolder() const;
+
+    // ---- navigation and refill ----
+    // Points the model at a folder (the list is copied). Ignored while the
+    // view's window is not ready. The refill runs on a worker.
+    void Navigate(PCItemIDList absolute);
+    // The same, synchronously; returns the number of items.
+    int NavigateNow(PCItemIDList absolute);
+    // Refills from the folder on a worker; the old rows stay until the new
+    // ones arrive.
+    void Refill();
+    // Refills on the calling thread; returns the number of items.
+    int RefillNow();
+    // True while a refill or a find-data re-read is under way.
+    bool IsBusy() const { return FFillJob != nullptr || FStatJob != nullptr; }
+
+    // ---- sorting ----
+    bool OldSort() const { return FOldSort; }
+    void SetOldSort(bool value) { FOldSort = value; }
+    THeaderCaption SortType() const { return FSortType; }
+    void SetSortType(THeaderCaption column) { FSortType = column; }
+    // +1 ascending, -1 descending.
+    int SortDirection(THeaderCaption column) const { return FSortArray[column]; }
+    void SetSortDirection(THeaderCaption column, int direction) { FSortArray[column] = direction < 0 ? -1 : 1; }
+    // Sorts the items by SortType (rows and selection are the caller's).
+    void SortItems();
+    // Re-sorts by a column keeping the selection and the focused item; does
+    // nothing for hcAttr in a folder without a file-system path.
+    void Sort(THeaderCaption column);
+
+    // ---- selection and rows ----
+    // The selection: parent = the folder, entries = the relative lists of
+    // the selected rows in row order (owned by the items).
+    TShellIDList *SelectedIDList();
+    // Frees the items of the selected rows and tells the view.
+    void RemoveSelected();
+
+    // ---- sizes ----
+    // Sum of the item sizes, cached until the next refill or information
+    // change; 0 outside the file system.
+    qint64 GetTotalSize();
+    // Free bytes available to the user and total bytes of the folder's
+    // volume; 0 outside the file system or while unknown. Asked on a worker:
+    // a folder on a dead mount gives the last known answer (or 0) after a
+    // short wait, and diskSpaceChanged tells when a late answer came.
+    qint64 DiskFree();
+    qint64 DiskSize();
+
+    // ---- watchers ----
+    // Stop: both paths empty; start: both on the folder's path.
+    void StopWatchers();
+    void StartWatchers();
+    TShFilesWatcher *ShFilesWatcher() const { return FShFilesWatcher; }
+    TShFilesWatcher *FilesInfoWatcher() const { return FFilesInfoWatcher; }
+
+    // ---- column layout kept across folders ----
+    QList<int> ColumnOrder() const { return FColumnOrder; }
+    QList<int> ColumnWidth() const { return FColumnWidth; }
+    void SetColumnLayout(const QList<int> &order, const QList<int> &widths);
+
+    // Test seam: called on the worker once per enumerated entry.
+    void SetEnumerationProbe(std::function<void()> probe) { FProbe = std::move(probe); }
+
+    struct TFillJob;
+    struct TStatJob;
+    struct TReceiver;
+    struct TDiskQuery;
+    struct TItemStore;
+
+Q_SIGNALS:
+    void busyChanged(bool busy);
+    // A late free-space answer arrived.
+    void diskSpaceChanged();
+
+private:
+    void SetFolder(PCItemIDList absolute);
+    void FreeFolder();
+    void SaveColumnLayout();
+    void ApplyColumnLayout();
+    std::shared_ptr<TFillJob> MakeFillJob(bool navigation, bool fromWatcher, int rememberedRow);
+    void StartFill(bool navigation, bool fromWatcher, int rememberedRow);
+    int RunFillNow(bool navigation, int rememberedRow);
+    void ApplyFill(const std::shared_ptr<TFillJob> &job);
+    void ApplyStat(const std::shared_ptr<TStatJob> &job);
+    void FolderGone();
+    void CancelJobs();
+    void SetBusy();
+    void ReleaseItemsInBackground();
+    void Renumber(int from = 0);
+    void OnNamesChanged(QObject *sender, const QString &path);
+    void OnInfoChanged(QObject *sender, const QString &path);
+    void OnWatcherTerminated(QObject *sender);
+    void QueryDiskSpace();
+    void TakeDiskAnswer(const std::shared_ptr<TDiskQuery> &query);
+
+    // Fields in the order of the component this model follows.
+    bool FOldSort = false;
+    THeaderCaption FSortType = hcName;
+    int FSortArray[kHeaderCaptionCount] = {1, 1, 1, 1, 1};
+    QList<int> FColumnOrder;
+    QList<int> FColumnWidth;
+    qint64 FTotalSize = 0;
+    TShellFileListOwner *FOwner;
+    PItemIDList FRootItemID = nullptr;
+    PItemIDList FParentItemID = nullptr;
+    PItemIDList FPartItemID = nullptr;
+    TShellIDList *FShellIDList;
+    TShFilesWatcher *FShFilesWatcher = nullptr;
+    TShFilesWatcher *FFilesInfoWatcher = nullptr;
+
+    std::vector<TShellFileItem *> FItems;
+    std::unique_ptr<TItemStore> FStore; // where FItems live
+    // The items' name sort keys, back to back (TShellFileItem::FKeyOffset).
+    std::string FKeys;
+    TShItemIDType FFolderType = itUnknown;
+    QByteArray FPath;
+    quint64 FFillSerial = 0;     // id of the newest refill request
+    quint64 FItemsSerial = 0;    // changes whenever the item set changes
+    std::shared_ptr<TFillJob> FFillJob;
+    std::shared_ptr<TStatJob> FStatJob;
+    std::shared_ptr<TReceiver> FReceiver;
+    std::shared_ptr<TDiskQuery> FDiskQuery;
+    PShellFolder FFolder;        // the folder the items came from
+    QByteArray FDiskPath;        // what the free-space figures are of
+    qint64 FDiskFree = 0;
+    qint64 FDiskSize = 0;
+    qint64 FDiskAt = -1;         // FClock time of the answer, -1: none
+    bool FBusy = false;
+    std::function<void()> FProbe;
+    std::unique_ptr<TShellFileListOwner> FOwnOwner; // the view-less owner
+    QElapsedTimer FClock;
+};
