@@ -477,6 +477,8 @@ TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObje
     }
     FItems.reserve(1000);
     FReceiver->list = this;
+    static std::once_flag preload;
+    std::call_once(preload, [] { RunDetached([] { TShellFolder::PreloadTypeNames(); }); });
     FClock.start();
     if (!designing) {
         FShFilesWatcher = new TShFilesWatcher(QString(), FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, this);
@@ -486,6 +488,8 @@ TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObje
         connect(FFilesInfoWatcher, &TShFilesWatcher::OnChangeNotify, this, &TShellFileList::OnInfoChanged);
         connect(FShFilesWatcher, &TShFilesWatcher::OnTerminate, this, &TShellFileList::OnWatcherTerminated);
         connect(FFilesInfoWatcher, &TShFilesWatcher::OnTerminate, this, &TShellFileList::OnWatcherTerminated);
+        for (TShFilesWatcher *w : {FShFilesWatcher, FFilesInfoWatcher})
+            connect(w, &TShFilesWatcher::watchLimitReached, this, [this] { Q_EMIT watchLimitReached(); });
     }
 }
 

@@ -208,6 +208,9 @@ Q_SIGNALS:
     void busyChanged(bool busy);
     // A late free-space answer arrived.
     void diskSpaceChanged();
+    // The system's limit of change watches is used up: this folder is not
+    // watched and the view may offer a manual refresh.
+    void watchLimitReached();
 
 private:
     void SetFolder(PCItemIDList absolute);

@@ -216,6 +216,12 @@ PItemIDList TShellFolder::SetNameOf(PCItemIDList, const QString &, int *error) c
     return nullptr;
 }
 
+void TShellFolder::PreloadTypeNames()
+{
+    LiteralGlobNames();
+    TypeOfFileName(QStringLiteral("x.txt"));
+}
+
 QString TShellFolder::TypeNameText(int index)
 {
     QMutexLocker lock(&g_typeLock);

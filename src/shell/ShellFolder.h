@@ -189,6 +189,9 @@ public:
     QString TypeNameOf(PCItemIDList item) const { return TypeNameText(TypeIndexOf(item)); }
     virtual int TypeIndexOf(PCItemIDList item) const;
     static QString TypeNameText(int index);
+    // Loads what type lookups need from the MIME database (it takes a good
+    // fraction of a second once per process); call it on a worker early.
+    static void PreloadTypeNames();
 
     // Icon index (IconCache.h) of a child when the name and kind decide it;
     // -1 when the content has to be looked at (IconIndexOf does that).
