@@ -948,29 +948,38 @@ void TShellFileList::QueryDiskSpace()
     constexpr int kWaitMs = 50;       // the most the interface thread waits
     if (FDiskAt >= 0 && FDiskPath == FPath && FClock.elapsed() - FDiskAt < kFreshMs) return;
     std::shared_ptr<TDiskQuery> query = FDiskQuery;
-    if (!query || query->path != FPath) {
-        query = std::make_shared<TDiskQuery>();
-        query->path = FPath;
-        FDiskQuery = query;
-        std::shared_ptr<TReceiver> receiver = FReceiver;
-        RunDetached([query, receiver] {
-            qint64 free = 0, size = 0;
-            const bool ok = ReadDiskSpace(query->path, free, size);
-            {
-                std::lock_guard guard(query->lock);
-                query->ok = ok;
-                query->free = free;
-                query->size = size;
-                query->done = true;
-            }
-            query->answered.notify_all();
-            receiver->Post([query](TShellFileList *list) {
-                if (query != list->FDiskQuery) return; // taken already
-                list->TakeDiskAnswer(query);
-                Q_EMIT list->diskSpaceChanged();
-            });
-        });
+    if (query && query->path == FPath) {
+        // Asked already and still out: no second wait for the same answer.
+        bool done;
+        {
+            std::lock_guard guard(query->lock);
+            done = query->done;
+        }
+        if (done) TakeDiskAnswer(query);
+        return;
     }
+    query = std::make_shared<TDiskQuery>();
+    query->path = FPath;
+    FDiskQuery = query;
+    std::shared_ptr<TReceiver> receiver = FReceiver;
+    RunDetached([query, receiver, probe = FDiskProbe] {
+        if (probe) probe();
+        qint64 free = 0, size = 0;
+        const bool ok = ReadDiskSpace(query->path, free, size);
+        {
+            std::lock_guard guard(query->lock);
+            query->ok = ok;
+            query->free = free;
+            query->size = size;
+            query->done = true;
+        }
+        query->answered.notify_all();
+        receiver->Post([query](TShellFileList *list) {
+            if (query != list->FDiskQuery) return; // taken already
+            list->TakeDiskAnswer(query);
+            Q_EMIT list->diskSpaceChanged();
+        });
+    });
     bool done;
     {
         std::unique_lock guard(query->lock);

@@ -195,8 +195,10 @@ public:
     QList<int> ColumnWidth() const { return FColumnWidth; }
     void SetColumnLayout(const QList<int> &order, const QList<int> &widths);
 
-    // Test seam: called on the worker once per enumerated entry.
+    // Test seams: called on the worker once per enumerated entry, and
+    // before a free-space query asks the file system.
     void SetEnumerationProbe(std::function<void()> probe) { FProbe = std::move(probe); }
+    void SetDiskSpaceProbe(std::function<void()> probe) { FDiskProbe = std::move(probe); }
 
     struct TFillJob;
     struct TStatJob;
@@ -267,6 +269,7 @@ private:
     qint64 FDiskAt = -1;         // FClock time of the answer, -1: none
     bool FBusy = false;
     std::function<void()> FProbe;
+    std::function<void()> FDiskProbe;
     std::unique_ptr<TShellFileListOwner> FOwnOwner; // the view-less owner
     QElapsedTimer FClock;
 };

@@ -4,6 +4,7 @@
 #include "shell/TestWait.h"
 #include "util/PathText.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -604,6 +605,35 @@ TEST_F(ShellFileListTest, UnreadableFolderAndUnsearchableEntries)
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A volume that does not answer (a dead network mount) must not hold the
+// interface thread: the last answer is given after a short wait.
+TEST_F(ShellFileListTest, FreeSpaceOfAStuckVolumeDoesNotBlock)
+{
+    const QByteArray dir = Dir("disk");
+    TListGuard id(IdOf(dir));
+    TShellFileList list(nullptr, true);
+    list.NavigateNow(id.p); // the refill reads the figures too
+    const qint64 free = list.DiskFree(), size = list.DiskSize();
+    ASSERT_GT(size, 0);
+
+    std::atomic_bool release{false};
+    list.SetDiskSpaceProbe([&release] {
+        while (!release.load()) QThread::msleep(5);
+    });
+    int late = 0;
+    QObject::connect(&list, &TShellFileList::diskSpaceChanged, [&late] { ++late; });
+    RunEventsFor(2100); // the figures are kept for two seconds
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_GT(list.DiskFree(), 0);
+    EXPECT_EQ(list.DiskSize(), size);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(late, 0);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return late == 1; }));
+    EXPECT_NEAR(double(list.DiskFree()), double(free), double(size) / 10);
 }
 
 TEST(ShellFileItem, SizeTextAndDates)
