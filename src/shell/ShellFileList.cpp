@@ -7,6 +7,7 @@
 #include "util/PathText.h"
 
 #include <QHash>
+#include <QThreadPool>
 #include <QtEndian>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -242,11 +243,14 @@ struct TFileListSorter {
 
 // ---- workers -------------------------------------------------------------------
 
-// The link from worker threads back to the model: results are queued to the
-// model's thread only while the model lives.
-struct TShellFileList::TReceiver {
+// The link between the model and its workers. Results are queued to the
+// model's thread only while the model lives; the model's destructor waits a
+// little for running workers (a worker stuck on a dead mount is let go).
+struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver> {
     std::mutex lock;
+    std::condition_variable idle;
     TShellFileList *list = nullptr; // guarded by lock
+    int running = 0;                // guarded by lock
 
     void Post(std::function<void(TShellFileList *)> fn)
     {
@@ -256,20 +260,41 @@ struct TShellFileList::TReceiver {
         // A model deleted before the call runs takes its queued calls along.
         QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(target); }, Qt::QueuedConnection);
     }
+
+    // Runs work on a thread of its own (here when no thread can be had).
+    // Whatever the work holds is released before it counts as finished.
+    void Start(std::function<void()> work)
+    {
+        {
+            std::lock_guard guard(lock);
+            ++running;
+        }
+        auto task = std::make_shared<std::function<void()>>(std::move(work));
+        auto body = [self = shared_from_this(), task] {
+            (*task)();
+            *task = nullptr;
+            {
+                std::lock_guard guard(self->lock);
+                --self->running;
+            }
+            self->idle.notify_all();
+        };
+        try {
+            std::thread(body).detach();
+        } catch (const std::system_error &) {
+            body();
+        }
+    }
+
+    // True when no worker runs any more within the time.
+    bool WaitIdle(int ms)
+    {
+        std::unique_lock guard(lock);
+        return idle.wait_for(guard, std::chrono::milliseconds(ms), [this] { return running == 0; });
+    }
 };
 
 namespace {
-
-// Starts a detached worker; runs the work here when no thread can be had.
-void RunDetached(std::function<void()> work)
-{
-    auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    try {
-        std::thread([shared] { (*shared)(); }).detach();
-    } catch (const std::system_error &) {
-        (*shared)();
-    }
-}
 
 constexpr quint32 kKindMask = iaFileSystem | iaFileSysAncestor | iaFolder | iaBrowsable | iaStream;
 
@@ -478,7 +503,8 @@ TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObje
     FItems.reserve(1000);
     FReceiver->list = this;
     static std::once_flag preload;
-    std::call_once(preload, [] { RunDetached([] { TShellFolder::PreloadTypeNames(); }); });
+    // The application waits for its global pool before it goes.
+    std::call_once(preload, [] { QThreadPool::globalInstance()->start([] { TShellFolder::PreloadTypeNames(); }); });
     FClock.start();
     if (!designing) {
         FShFilesWatcher = new TShFilesWatcher(QString(), FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, this);
@@ -505,6 +531,9 @@ TShellFileList::~TShellFileList()
         w->Stop();
         delete w;
     }
+    // Cancelled workers end at their next entry; one stuck in a system call
+    // on a dead mount is let go.
+    FReceiver->WaitIdle(250);
     Clear();
     delete FShellIDList;
     FreeFolder();
@@ -554,7 +583,7 @@ void TShellFileList::ReleaseItemsInBackground()
     FKeys.clear();
     FTotalSize = 0;
     ++FItemsSerial;
-    RunDetached([old = std::move(old)]() mutable { old.reset(); }); // freed by the worker
+    FReceiver->Start([old = std::move(old)]() mutable { old.reset(); }); // freed by the worker
 }
 
 void TShellFileList::Renumber(int from)
@@ -704,8 +733,7 @@ void TShellFileList::StartFill(bool navigation, bool fromWatcher, int remembered
     std::shared_ptr<TFillJob> job = MakeFillJob(navigation, fromWatcher, rememberedRow);
     FFillJob = job;
     SetBusy();
-    std::shared_ptr<TReceiver> receiver = FReceiver;
-    RunDetached([job, receiver] {
+    FReceiver->Start([job, receiver = FReceiver] {
         job->Run();
         receiver->Post([job](TShellFileList *list) { list->ApplyFill(job); });
     });
@@ -961,8 +989,7 @@ void TShellFileList::QueryDiskSpace()
     query = std::make_shared<TDiskQuery>();
     query->path = FPath;
     FDiskQuery = query;
-    std::shared_ptr<TReceiver> receiver = FReceiver;
-    RunDetached([query, receiver, probe = FDiskProbe] {
+    FReceiver->Start([query, receiver = FReceiver, probe = FDiskProbe] {
         if (probe) probe();
         qint64 free = 0, size = 0;
         const bool ok = ReadDiskSpace(query->path, free, size);
@@ -1043,8 +1070,7 @@ void TShellFileList::OnInfoChanged(QObject *, const QString &)
     }
     FStatJob = job;
     SetBusy();
-    std::shared_ptr<TReceiver> receiver = FReceiver;
-    RunDetached([job, receiver] {
+    FReceiver->Start([job, receiver = FReceiver] {
         job->Run();
         receiver->Post([job](TShellFileList *list) { list->ApplyStat(job); });
     });
