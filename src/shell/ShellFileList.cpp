@@ -494,7 +494,7 @@ struct TShellFileList::TDiskQuery {
 // ---- the model ----------------------------------------------------------------
 
 TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObject *parent)
-    : QObject(parent), FOwner(owner), FShellIDList(new TShellIDList), FReceiver(std::make_shared<TReceiver>())
+    : QObject(parent), FOwner(owner), FShellIDList(new TShellIDList2), FReceiver(std::make_shared<TReceiver>())
 {
     if (!FOwner) {
         FOwnOwner = std::make_unique<TShellFileListOwner>();
@@ -920,10 +920,12 @@ void TShellFileList::Sort(THeaderCaption column)
 
 TShellIDList *TShellFileList::SelectedIDList()
 {
+    // Copies: a refill may replace the items while a menu or a command
+    // still holds the selection.
     FShellIDList->Clear();
-    FShellIDList->SetParentID(FRootItemID);
+    FShellIDList->SetParentID(CopyItemID(FRootItemID));
     for (int row : FOwner->SelectedRows(Count()))
-        if (TShellFileItem *item = GetFileItem(row)) FShellIDList->Add(item->PartItemID());
+        if (TShellFileItem *item = GetFileItem(row)) FShellIDList->AddOwned(CopyItemID(item->PartItemID()));
     return FShellIDList;
 }
 

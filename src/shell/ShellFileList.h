@@ -14,6 +14,11 @@
 // model asks it for row state and settings and tells it what changed. The
 // base class is a view-less owner, so the model can be used on its own.
 //
+// Items belong to the model: a pointer to one is valid until the next
+// refill, navigation or removal of rows, which may come from the event loop
+// (a watcher report, a finished worker). Keep rows, not items, across event
+// loop turns (IndexOf finds an item's row while it lives).
+//
 // Threads: every public method is for the user-interface thread only.
 
 #include "shell/ShellFileItem.h"
@@ -167,7 +172,9 @@ public:
 
     // ---- selection and rows ----
     // The selection: parent = the folder, entries = the relative lists of
-    // the selected rows in row order (owned by the items).
+    // the selected rows in row order. The lists are copies owned by the
+    // model's selection list, valid until the next call, whatever happens to
+    // the items meanwhile.
     TShellIDList *SelectedIDList();
     // Frees the items of the selected rows and tells the view.
     void RemoveSelected();
@@ -246,7 +253,7 @@ private:
     PItemIDList FRootItemID = nullptr;
     PItemIDList FParentItemID = nullptr;
     PItemIDList FPartItemID = nullptr;
-    TShellIDList *FShellIDList;
+    TShellIDList2 *FShellIDList;
     TShFilesWatcher *FShFilesWatcher = nullptr;
     TShFilesWatcher *FFilesInfoWatcher = nullptr;
 

@@ -281,8 +281,8 @@ TEST_F(ShellFileListTest, ResortKeepsSelectionThroughTheSmallerSetAndFocus)
     view.selected[1] = view.selected[4] = true;
     TShellIDList *sel = list.SelectedIDList();
     ASSERT_EQ(sel->Count(), 2);
-    EXPECT_EQ(sel->ParentID(), list.RootItemID());
-    EXPECT_EQ(sel->ItemID(0), list.FileItem(1)->PartItemID());
+    EXPECT_TRUE(ItemIDsEqualBytes(sel->ParentID(), list.RootItemID()));
+    EXPECT_TRUE(ItemIDsEqualBytes(sel->ItemID(0), list.FileItem(1)->PartItemID()));
     EXPECT_EQ(sel->Path(1), DecodeFileName(dir + '/' + ElementName(list.FileItem(4)->PartItemID())));
 
     // Removing them frees the items and tells the view.
@@ -558,6 +558,22 @@ TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
     ::rmdir(gone.constData());
     EXPECT_EQ(list.RefillNow(), 0);
     EXPECT_EQ(view.gone, 0); // only the watchers report a vanished folder
+
+    // Entries and the folder itself vanish while they are listed.
+    const QByteArray going = Dir("going");
+    for (int i = 0; i < 50; ++i) WriteFile(going + "/g" + QByteArray::number(i));
+    TListGuard goingId(IdOf(going));
+    list.NavigateNow(goingId.p);
+    ASSERT_EQ(list.Count(), 50);
+    int seen = 0;
+    list.SetEnumerationProbe([&] {
+        if (++seen != 10) return;
+        for (int i = 0; i < 50; ++i) ::unlink(going + "/g" + QByteArray::number(i));
+        ::rmdir(going.constData());
+    });
+    const int left = list.RefillNow();
+    EXPECT_LT(left, 50);
+    for (int i = 0; i < left; ++i) EXPECT_FALSE(list.FileItem(i)->Caption().isEmpty());
 }
 
 // Permissions do not stop root: the unreadable cases run in a child that
