@@ -155,8 +155,6 @@ void Measure(const std::string &dir, const std::string &suffix)
 {
     long entries = RawLoop(dir); // warms the caches
     std::printf("entries_%s: %ld\n", suffix.c_str(), entries);
-    const double raw = BestOf(5, [&] { RawLoop(dir); });
-    Print("raw_ms", suffix, raw);
 
     PItemIDList folder = PathToItemID(DecodeFileName(QByteArray::fromStdString(dir)));
     if (!folder) {
@@ -166,7 +164,14 @@ void Measure(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder); // warms the type and icon caches
-    const double modelMs = BestOf(5, [&] { model.RefillNow(); });
+    // The two loops take turns, so that both see the same load of the
+    // machine; the best run of each counts.
+    double raw = 1e300, modelMs = 1e300;
+    for (int i = 0; i < 6; ++i) {
+        raw = std::min(raw, BestOf(1, [&] { RawLoop(dir); }));
+        modelMs = std::min(modelMs, BestOf(1, [&] { model.RefillNow(); }));
+    }
+    Print("raw_ms", suffix, raw);
     Print("model_ms", suffix, modelMs);
     Print("ratio_model_to_raw", suffix, modelMs / raw);
 

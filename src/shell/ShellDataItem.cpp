@@ -116,7 +116,7 @@ TShellDataItem::TShellDataItem(PItemIDList part, PShellFolder folder)
 
 TShellDataItem::~TShellDataItem()
 {
-    FreeItemID(FPartItemID);
+    if (!FPartInStore) FreeItemID(FPartItemID);
     FreeItemID(FRootItemID);
     FreeItemID(FParentItemID);
 }
@@ -241,7 +241,8 @@ int TShellDataItem::OverlayMask() const
 void TShellDataItem::ReplacePartItemID(PItemIDList part)
 {
     if (part == FPartItemID) return;
-    FreeItemID(FPartItemID);
+    if (!FPartInStore) FreeItemID(FPartItemID);
+    FPartInStore = false;
     FPartItemID = part;
     ResetCache();
 }

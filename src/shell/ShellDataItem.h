@@ -117,5 +117,9 @@ protected:
     mutable PItemIDList FParentItemID = nullptr;
     TIconSlot FImage;
     qint32 FSelectedIndex = -1;
+    // The relative list lives in storage the item does not own (the file
+    // list's item store): it is not freed with the item. A new list given by
+    // ReplacePartItemID is owned again.
+    bool FPartInStore = false;
     QString FCaption;
 };

@@ -9,8 +9,6 @@
 #include <QHash>
 #include <QThreadPool>
 #include <QtEndian>
-#include <QElapsedTimer>
-#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -309,17 +307,19 @@ bool ReadDiskSpace(const QByteArray &path, qint64 &free, qint64 &size)
 
 } // namespace
 
-// The items of one batch live in a few large blocks instead of one heap
-// block each: a refill of 100,000 entries makes and frees far fewer blocks,
-// and the items sit side by side for the passes over all of them. An item is
-// destroyed in place (Destroy); its memory goes with the store.
+// The items of one batch and their relative lists live in a few large
+// blocks instead of two heap blocks each: a refill of 100,000 entries makes
+// and frees far fewer blocks, and the items sit side by side for the passes
+// over all of them. An item is destroyed in place (Destroy); its memory goes
+// with the store. A renamed item gets a list of its own (ReplacePartItemID).
 struct TShellFileList::TItemStore {
     struct TBlock {
         char *data;
         size_t capacity;
         size_t used;
     };
-    std::vector<TBlock> blocks;
+    std::vector<TBlock> items;
+    std::vector<TBlock> lists;
     size_t total = 0;
 
     TItemStore() = default;
@@ -327,23 +327,43 @@ struct TShellFileList::TItemStore {
     TItemStore &operator=(const TItemStore &) = delete;
     ~TItemStore()
     {
-        for (const TBlock &b : blocks) std::free(b.data);
+        for (const TBlock &b : items) std::free(b.data);
+        for (const TBlock &b : lists) std::free(b.data);
     }
 
-    // Nothing when memory runs out (id is then still the caller's).
-    TShellFileItem *Make(TShellFileList *owner, PItemIDList id, const PShellFolder &folder)
+    static char *Take(std::vector<TBlock> &blocks, size_t size, size_t blockSize)
     {
-        if (blocks.empty() || blocks.back().used == blocks.back().capacity) {
-            // Blocks grow with the batch: small folders stay small.
-            const size_t capacity = std::clamp<size_t>(total, 32, 2048);
-            char *data = static_cast<char *>(std::malloc(capacity * sizeof(TShellFileItem)));
+        if (blocks.empty() || blocks.back().capacity - blocks.back().used < size) {
+            const size_t capacity = std::max(size, blockSize);
+            char *data = static_cast<char *>(std::malloc(capacity));
             if (!data) return nullptr;
             blocks.push_back(TBlock{data, capacity, 0});
         }
         TBlock &b = blocks.back();
-        void *at = b.data + b.used++ * sizeof(TShellFileItem);
+        char *at = b.data + b.used;
+        b.used += size;
+        return at;
+    }
+
+    // Takes id (freed here); nothing when memory runs out.
+    TShellFileItem *Make(TShellFileList *owner, PItemIDList id, const PShellFolder &folder)
+    {
+        // Blocks grow with the batch: small folders stay small.
+        const size_t count = std::clamp<size_t>(total, 32, 2048);
+        char *at = Take(items, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
+        if (!at) {
+            FreeItemID(id);
+            return nullptr;
+        }
         ++total;
-        return new (at) TShellFileItem(owner, id, folder);
+        const size_t size = size_t(ItemIDSize(id));
+        char *list = Take(lists, size, count * 64);
+        if (!list) return new (at) TShellFileItem(owner, id, folder); // keeps its own list
+        std::memcpy(list, id, size);
+        FreeItemID(id);
+        auto *item = new (at) TShellFileItem(owner, reinterpret_cast<PItemIDList>(list), folder);
+        item->FPartInStore = true;
+        return item;
     }
 
     static void Destroy(TShellFileItem *item)
@@ -354,7 +374,6 @@ struct TShellFileList::TItemStore {
 
 struct TShellFileList::TFillJob {
     // The request, fixed before the worker starts.
-    quint64 serial = 0;
     bool navigation = false;
     bool fromWatcher = false;
     int rememberedRow = 0;
@@ -429,15 +448,13 @@ struct TShellFileList::TFillJob {
                 return true;
             }
             TShellFileItem *item = store->Make(owner, id, folder);
-            if (!item) {
-                FreeItemID(id);
-                return false;
-            }
+            if (!item) return false;
             TFileListSorter::EnsureKey(item, keys);
             items.push_back(item);
             return !cancel.load(std::memory_order_relaxed);
         }, &cancel);
         if (cancel.load()) return;
+        keys.shrink_to_fit(); // kept as long as the items
         if (!listed && !path.isEmpty()) {
             struct stat st;
             if (::stat(path.constData(), &st) != 0 ? (errno == ENOENT || errno == ENOTDIR) : !S_ISDIR(st.st_mode))
@@ -691,7 +708,6 @@ void TShellFileList::ApplyColumnLayout()
 std::shared_ptr<TShellFileList::TFillJob> TShellFileList::MakeFillJob(bool navigation, bool fromWatcher, int rememberedRow)
 {
     auto job = std::make_shared<TFillJob>();
-    job->serial = ++FFillSerial;
     job->navigation = navigation;
     job->fromWatcher = fromWatcher;
     job->rememberedRow = rememberedRow < 0 ? 0 : rememberedRow;

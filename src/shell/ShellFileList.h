@@ -207,12 +207,6 @@ public:
     void SetEnumerationProbe(std::function<void()> probe) { FProbe = std::move(probe); }
     void SetDiskSpaceProbe(std::function<void()> probe) { FDiskProbe = std::move(probe); }
 
-    struct TFillJob;
-    struct TStatJob;
-    struct TReceiver;
-    struct TDiskQuery;
-    struct TItemStore;
-
 Q_SIGNALS:
     void busyChanged(bool busy);
     // A late free-space answer arrived.
@@ -222,6 +216,12 @@ Q_SIGNALS:
     void watchLimitReached();
 
 private:
+    struct TFillJob;
+    struct TStatJob;
+    struct TReceiver;
+    struct TDiskQuery;
+    struct TItemStore;
+
     void SetFolder(PCItemIDList absolute);
     void FreeFolder();
     void SaveColumnLayout();
@@ -242,7 +242,7 @@ private:
     void QueryDiskSpace();
     void TakeDiskAnswer(const std::shared_ptr<TDiskQuery> &query);
 
-    // Fields in the order of the component this model follows.
+    // Sort state, column layout, the folder, the selection and the watchers.
     bool FOldSort = false;
     THeaderCaption FSortType = hcName;
     int FSortArray[kHeaderCaptionCount] = {1, 1, 1, 1, 1};
@@ -263,7 +263,6 @@ private:
     std::string FKeys;
     TShItemIDType FFolderType = itUnknown;
     QByteArray FPath;
-    quint64 FFillSerial = 0;     // id of the newest refill request
     quint64 FItemsSerial = 0;    // changes whenever the item set changes
     std::shared_ptr<TFillJob> FFillJob;
     std::shared_ptr<TStatJob> FStatJob;
