@@ -11,6 +11,7 @@
 //   model_ms            the model's synchronous refill: enumerate, stat,
 //                       filter (a handler that accepts all), sort by name
 //   model_async_ms      the same through the worker, until the batch is in
+//   model_async_ui_block_ms  how long the interface thread is held by it
 //   ratio_model_to_raw  model_ms / raw_ms
 //   resort_*_ms         re-sort of the filled model by a column, from the
 //                       name order; resort_type_first_ms: the first sort by
@@ -126,11 +127,21 @@ size_t HeapInUse()
 }
 
 // A view that accepts every item, so the filter event is part of the cost.
+// A view that accepts every item, so the filter event is part of the cost,
+// and notes when the model starts and ends handing a batch over.
 class TAcceptAll : public TShellFileListOwner
 {
 public:
-    void ShFilter(TShellFileItem *, bool &accept) override { accept = true; ++filtered; }
+    void ShFilter(TShellFileItem *, bool &accept) override
+    {
+        if (filtered++ == 0) applyStart = clock.nsecsElapsed();
+        accept = true;
+    }
+    void ShListChange() override { applyEnd = clock.nsecsElapsed(); }
     long filtered = 0;
+    QElapsedTimer clock;
+    qint64 applyStart = 0;
+    qint64 applyEnd = 0;
 };
 
 double BestOf(int runs, const std::function<void()> &f)
@@ -175,11 +186,18 @@ void Measure(const std::string &dir, const std::string &suffix)
     Print("model_ms", suffix, modelMs);
     Print("ratio_model_to_raw", suffix, modelMs / raw);
 
+    // The interface thread is held only while the batch is handed over:
+    // from the first filter event to the list-change event.
+    double uiBlock = 1e300;
+    view.clock.start();
     const double asyncMs = BestOf(3, [&] {
+        view.filtered = 0;
         model.Refill();
         while (model.IsBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        uiBlock = std::min(uiBlock, (view.applyEnd - view.applyStart) / 1e6);
     });
     Print("model_async_ms", suffix, asyncMs);
+    Print("model_async_ui_block_ms", suffix, uiBlock);
 
     // Each re-sort starts from the name order.
     auto resort = [&](THeaderCaption column) {
