@@ -732,6 +732,14 @@ void TShellFileList::CancelJobs()
     FStatJob.reset();
 }
 
+void TShellFileList::CancelRefill()
+{
+    if (!IsBusy()) return;
+    CancelJobs();
+    StartWatchers();
+    SetBusy();
+}
+
 void TShellFileList::SetBusy()
 {
     const bool busy = IsBusy();

@@ -153,8 +153,13 @@ public:
     void Refill();
     // Refills on the calling thread; returns the number of items.
     int RefillNow();
-    // True while a refill or a find-data re-read is under way.
+    // True while a refill or a find-data re-read is under way. A worker
+    // stuck on a dead mount keeps it true until a newer request or
+    // CancelRefill.
     bool IsBusy() const { return FFillJob != nullptr || FStatJob != nullptr; }
+    // Drops the refill and re-read under way: the rows stay as they are and
+    // the late result is thrown away.
+    void CancelRefill();
 
     // ---- sorting ----
     bool OldSort() const { return FOldSort; }

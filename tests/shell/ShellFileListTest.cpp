@@ -461,6 +461,20 @@ TEST_F(ShellFileListTest, AsyncRefillIsBusyAndANewerNavigationWins)
     ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
     EXPECT_EQ(list.Count(), 3);
 
+    // A refill that does not come back can be dropped.
+    std::atomic_bool release{false};
+    list.SetEnumerationProbe([&release] {
+        while (!release.load()) QThread::msleep(2);
+    });
+    list.Refill();
+    EXPECT_TRUE(list.IsBusy());
+    list.CancelRefill();
+    EXPECT_FALSE(list.IsBusy());
+    release = true;
+    RunEventsFor(100);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(view.listChanges, 2);
+
     // Deleting the model while a refill runs is safe.
     auto *doomed = new TShellFileList(nullptr);
     doomed->SetEnumerationProbe([] { QThread::msleep(1); });
