@@ -735,8 +735,9 @@ void TShellFileList::CancelJobs()
 void TShellFileList::CancelRefill()
 {
     if (!IsBusy()) return;
+    // The watchers stay off: arming them would stat the folder, which may
+    // be the one that does not answer.
     CancelJobs();
-    StartWatchers();
     SetBusy();
 }
 

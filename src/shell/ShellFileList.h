@@ -157,8 +157,9 @@ public:
     // stuck on a dead mount keeps it true until a newer request or
     // CancelRefill.
     bool IsBusy() const { return FFillJob != nullptr || FStatJob != nullptr; }
-    // Drops the refill and re-read under way: the rows stay as they are and
-    // the late result is thrown away.
+    // Drops the refill and re-read under way: the rows stay as they are,
+    // the late result is thrown away and the watchers stay stopped until the
+    // next refill.
     void CancelRefill();
 
     // ---- sorting ----
