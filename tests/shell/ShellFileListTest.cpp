@@ -622,6 +622,7 @@ TEST_F(ShellFileListTest, UnreadableFolderAndUnsearchableEntries)
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        if (::access(FRoot.constData(), X_OK) != 0) ::_exit(77); // the temporary folder is private
         ::_exit(check());
     }
     int status = 0;
@@ -634,6 +635,7 @@ TEST_F(ShellFileListTest, UnreadableFolderAndUnsearchableEntries)
         QThread::msleep(10);
     }
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the temporary folder cannot be reached by another user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
