@@ -786,9 +786,8 @@ int TShellFileList::RunFillNow(bool navigation, int rememberedRow)
     return Count();
 }
 
-void TShellFileList::Navigate(PCItemIDList absolute)
+int TShellFileList::EnterFolder(PCItemIDList absolute)
 {
-    if (!absolute || !FOwner->WindowReady()) return;
     SaveColumnLayout();
     const int focused = FOwner->FocusedRow();
     SetFolder(absolute);
@@ -799,21 +798,20 @@ void TShellFileList::Navigate(PCItemIDList absolute)
     FOwner->SetRowCount(0);
     FOwner->EndUpdate();
     ApplyColumnLayout();
+    return focused;
+}
+
+void TShellFileList::Navigate(PCItemIDList absolute)
+{
+    if (!absolute || !FOwner->WindowReady()) return;
+    const int focused = EnterFolder(absolute);
     StartFill(true, false, focused);
 }
 
 int TShellFileList::NavigateNow(PCItemIDList absolute)
 {
     if (!absolute || !FOwner->WindowReady()) return Count();
-    SaveColumnLayout();
-    const int focused = FOwner->FocusedRow();
-    SetFolder(absolute);
-    CancelJobs();
-    FOwner->BeginUpdate();
-    Clear();
-    FOwner->SetRowCount(0);
-    FOwner->EndUpdate();
-    ApplyColumnLayout();
+    const int focused = EnterFolder(absolute);
     return RunFillNow(true, focused);
 }
 

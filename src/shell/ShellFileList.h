@@ -229,6 +229,8 @@ private:
     struct TItemStore;
 
     void SetFolder(PCItemIDList absolute);
+    // The common start of both navigations; returns the focused row before.
+    int EnterFolder(PCItemIDList absolute);
     void FreeFolder();
     void SaveColumnLayout();
     void ApplyColumnLayout();

@@ -1,5 +1,6 @@
 #include "shell/ShFilesWatcher.h"
 #include "shell/ShellFileList.h"
+#include "shell/PrivateHome.h"
 #include "shell/ShellNamespace.h"
 #include "shell/TestWait.h"
 #include "util/PathText.h"
@@ -118,36 +119,9 @@ void SetTime(const QByteArray &path, time_t mtime)
     ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-// A home folder of our own, so the desktop and its directory are the test's.
-class ShellFileListTest : public ::testing::Test
+class ShellFileListTest : public PrivateHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        FRoot = EncodeFileName(FDir.path());
-        FSaved = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
-        qputenv("HOME", FRoot);
-        qputenv("XDG_CONFIG_HOME", FRoot + "/.config");
-        qputenv("XDG_DATA_HOME", FRoot + "/.local/share");
-        ::mkdir(FRoot + "/Desktop", 0755);
-        ReloadNamespaceSettings();
-    }
-    void TearDown() override
-    {
-        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) {
-            if (FSaved[i].isNull()) qunsetenv(names[i]);
-            else qputenv(names[i], FSaved[i]);
-        }
-        ReloadNamespaceSettings();
-        ::nftw(FRoot.constData(), [](const char *path, const struct stat *, int type, struct FTW *) {
-            if (type == FTW_DP || type == FTW_D) ::chmod(path, 0700);
-            ::remove(path);
-            return 0;
-        }, 16, FTW_DEPTH | FTW_PHYS);
-    }
-
     QByteArray Dir(const QByteArray &relative)
     {
         const QByteArray path = FRoot + '/' + relative;
@@ -163,9 +137,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir FDir;
-    QByteArray FRoot;
-    QList<QByteArray> FSaved;
 };
 
 // The order the folder's CompareIDs gives, with the column choice, the old

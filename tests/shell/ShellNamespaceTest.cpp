@@ -2,6 +2,7 @@
 #include "shell/ItemID.h"
 #include "shell/ShellDataItem.h"
 #include "shell/ShellFolder.h"
+#include "shell/PrivateHome.h"
 #include "shell/ShellNamespace.h"
 #include "shell/Volumes.h"
 #include "util/PathText.h"
@@ -31,7 +32,9 @@ void WriteFile(const QByteArray &path, const QByteArray &content = {})
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << path.constData();
-    if (!content.isEmpty()) ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    if (!content.isEmpty()) {
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    }
     ::close(fd);
 }
 
@@ -47,37 +50,9 @@ QByteArray ReadFile(const QByteArray &path)
     return out;
 }
 
-// A home folder of our own so the desktop, its directory and the trash are
-// the test's.
-class ShellNamespaceTest : public ::testing::Test
+class ShellNamespaceTest : public PrivateHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        FRoot = EncodeFileName(FDir.path());
-        FSaved = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
-        qputenv("HOME", FRoot);
-        qputenv("XDG_CONFIG_HOME", FRoot + "/.config");
-        qputenv("XDG_DATA_HOME", FRoot + "/.local/share");
-        ::mkdir(FRoot + "/Desktop", 0755);
-        ReloadNamespaceSettings();
-    }
-    void TearDown() override
-    {
-        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) {
-            if (FSaved[i].isNull()) qunsetenv(names[i]);
-            else qputenv(names[i], FSaved[i]);
-        }
-        ReloadNamespaceSettings();
-        // QDir cannot remove names that are not UTF-8: remove by bytes.
-        ::nftw(FRoot.constData(), [](const char *path, const struct stat *, int type, struct FTW *) {
-            if (type == FTW_DP) ::chmod(path, 0700);
-            return ::remove(path) == 0 ? 0 : 0;
-        }, 16, FTW_DEPTH | FTW_PHYS);
-    }
-
     QByteArray Make(const QByteArray &relative) { return FRoot + '/' + relative; }
 
     // Lists a folder into name -> element copies (caller frees via guards).
@@ -96,9 +71,6 @@ protected:
         map.clear();
     }
 
-    QTemporaryDir FDir;
-    QByteArray FRoot;
-    QList<QByteArray> FSaved;
 };
 
 PShellFolder FolderOf(const QByteArray &path)
