@@ -1,0 +1,146 @@
+#include "shell/ShellDragData.h"
+
+#include "shell/ShellIDList.h"
+
+#include <QMimeData>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+void AppendU32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+quint32 ReadU32(const QByteArray &block, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(block.constData() + at);
+}
+
+// Length of the list starting at `at` up to and including its terminator;
+// -1 when the block ends before the terminator.
+qsizetype ListLengthAt(const QByteArray &block, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const quint8 *>(block.constData());
+    qsizetype pos = at;
+    while (block.size() - pos >= 2) {
+        const int cb = p[pos] | (p[pos + 1] << 8);
+        if (cb == 0) return pos + 2 - at;
+        if (cb < 2) return -1;
+        pos += cb;
+    }
+    return -1;
+}
+
+} // namespace
+
+QByteArray MakeShellIDListArray(PCItemIDList parent, const PCItemIDList *items, int count)
+{
+    if (!parent || count < 0 || (count > 0 && !items)) return {};
+    QList<QByteArray> lists;
+    lists.reserve(count + 1);
+    lists.append(ItemIDToBytes(parent));
+    for (int i = 0; i < count; ++i) {
+        if (!items[i]) return {};
+        lists.append(ItemIDToBytes(items[i]));
+    }
+    QByteArray out;
+    AppendU32(out, quint32(count));
+    quint32 offset = 4u * quint32(count + 2);
+    for (const QByteArray &list : lists) {
+        AppendU32(out, offset);
+        offset += quint32(list.size());
+    }
+    for (const QByteArray &list : lists) out.append(list);
+    return out;
+}
+
+bool ParseShellIDListArray(const QByteArray &block, PItemIDList *parent, QList<PItemIDList> *items)
+{
+    *parent = nullptr;
+    items->clear();
+    if (block.size() < 8) return false;
+    const quint32 count = ReadU32(block, 0);
+    const qsizetype tableEnd = 4 + 4 * (qsizetype(count) + 1);
+    if (tableEnd > block.size()) return false;
+
+    QList<PItemIDList> lists;
+    auto freeAll = [&lists] {
+        for (PItemIDList &l : lists) FreeItemID(l);
+        lists.clear();
+    };
+    for (quint32 i = 0; i <= count; ++i) {
+        const quint32 at = ReadU32(block, 4 + 4 * qsizetype(i));
+        const qsizetype length = at >= tableEnd && at < quint32(block.size()) ? ListLengthAt(block, at) : -1;
+        PItemIDList list = length > 0 ? ItemIDFromBytes(block.constData() + at, length) : nullptr;
+        if (list && i > 0) {
+            PItemIDList first = CopyFirstItemID(list);
+            FreeItemID(list);
+            list = first;
+        }
+        if (!list) {
+            freeAll();
+            return false;
+        }
+        lists.append(list);
+    }
+    *parent = lists.takeFirst();
+    *items = lists;
+    return true;
+}
+
+QByteArray FileUrlOfPath(const QByteArray &path)
+{
+    return QByteArrayLiteral("file://") + path.toPercentEncoding("/");
+}
+
+QList<QByteArray> PathsOfUriList(const QByteArray &uriList)
+{
+    QList<QByteArray> out;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (!line.startsWith("file:")) continue;
+        QByteArray rest = line.mid(5);
+        if (rest.startsWith("//")) {
+            rest = rest.mid(2);
+            const qsizetype slash = rest.indexOf('/');
+            if (slash < 0) continue;
+            const QByteArray host = rest.left(slash);
+            if (!host.isEmpty() && host != "localhost") continue;
+            rest = rest.mid(slash);
+        }
+        if (!rest.startsWith('/')) continue;
+        const QByteArray path = QByteArray::fromPercentEncoding(rest);
+        if (path.contains('\0')) continue;
+        out.append(path);
+    }
+    return out;
+}
+
+QMimeData *MakeDragData(const TShellIDList &list, bool cut)
+{
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(kShellIDListArrayMime),
+                  MakeShellIDListArray(list.ParentID(), list.ItemIDs(), list.Count()));
+    QByteArray uris;
+    QByteArray gnome = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
+    const PShellFolder folder = list.GetShellFolder();
+    for (int i = 0; folder && i < list.Count(); ++i) {
+        const QByteArray path = folder->ChildPathBytes(list.ItemID(i));
+        if (path.isEmpty()) continue;
+        const QByteArray url = FileUrlOfPath(path);
+        uris += url + "\r\n";
+        gnome += '\n' + url;
+    }
+    if (!uris.isEmpty()) {
+        data->setData(QString::fromLatin1(kUriListMime), uris);
+        data->setData(QString::fromLatin1(kGnomeCopiedFilesMime), gnome);
+        data->setData(QString::fromLatin1(kKdeCutSelectionMime), cut ? "1" : "0");
+    }
+    return data;
+}
