@@ -22,6 +22,7 @@
 //                       nothing); raw_keep_bytes_per_item: a loop that keeps
 //                       each name and its struct stat in a vector
 
+#include "BenchCommon.h"
 #include "shell/ShellFileList.h"
 #include "util/PathText.h"
 
@@ -80,22 +81,6 @@ bool MakeFolder(const std::string &dir, int count)
     return true;
 }
 
-// The floor: every entry read and stat'ed once, nothing kept, nothing sorted.
-long RawLoop(const std::string &dir)
-{
-    DIR *d = opendir(dir.c_str());
-    if (!d) return -1;
-    const int dfd = dirfd(d);
-    long n = 0;
-    struct stat st;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++n;
-    }
-    closedir(d);
-    return n;
-}
-
 struct TRawEntry {
     std::string name;
     struct stat st;
@@ -120,13 +105,6 @@ std::vector<TRawEntry> RawKeep(const std::string &dir)
     return out;
 }
 
-size_t HeapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd; // large blocks are mapped on their own
-}
-
-// A view that accepts every item, so the filter event is part of the cost.
 // A view that accepts every item, so the filter event is part of the cost,
 // and notes when the model starts and ends handing a batch over.
 class TAcceptAll : public TShellFileListOwner
@@ -144,18 +122,6 @@ public:
     qint64 applyEnd = 0;
 };
 
-double BestOf(int runs, const std::function<void()> &f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 void Print(const char *name, const std::string &suffix, double value)
 {
     std::printf("%s_%s: %.2f\n", name, suffix.c_str(), value);
@@ -164,7 +130,7 @@ void Print(const char *name, const std::string &suffix, double value)
 
 void Measure(const std::string &dir, const std::string &suffix)
 {
-    long entries = RawLoop(dir); // warms the caches
+    long entries = RawLoop(dir.c_str()); // warms the caches
     std::printf("entries_%s: %ld\n", suffix.c_str(), entries);
 
     PItemIDList folder = PathToItemID(DecodeFileName(QByteArray::fromStdString(dir)));
@@ -179,7 +145,7 @@ void Measure(const std::string &dir, const std::string &suffix)
     // machine; the best run of each counts.
     double raw = 1e300, modelMs = 1e300;
     for (int i = 0; i < 6; ++i) {
-        raw = std::min(raw, BestOf(1, [&] { RawLoop(dir); }));
+        raw = std::min(raw, BestOf(1, [&] { RawLoop(dir.c_str()); }));
         modelMs = std::min(modelMs, BestOf(1, [&] { model.RefillNow(); }));
     }
     Print("raw_ms", suffix, raw);
@@ -226,7 +192,7 @@ void Measure(const std::string &dir, const std::string &suffix)
     Print("bytes_per_item", suffix, count ? double(after - before) / count : 0.0);
 
     const size_t rawBefore = HeapInUse();
-    RawLoop(dir);
+    RawLoop(dir.c_str());
     const size_t rawAfter = HeapInUse();
     Print("raw_bytes_per_item", suffix, entries ? double(rawAfter > rawBefore ? rawAfter - rawBefore : 0) / double(entries) : 0.0);
     const size_t keepBefore = HeapInUse();

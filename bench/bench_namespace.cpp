@@ -7,6 +7,7 @@
 //
 // Output: "name: value" lines.
 
+#include "BenchCommon.h"
 #include "shell/ItemID.h"
 #include "shell/ShellDataItem.h"
 #include "shell/ShellFolder.h"
@@ -49,37 +50,6 @@ bool MakeFolder(const QByteArray &dir, int count)
     return true;
 }
 
-long RawLoop(const QByteArray &dir)
-{
-    DIR *d = opendir(dir.constData());
-    if (!d) return -1;
-    long n = 0;
-    struct stat st;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++n;
-    }
-    closedir(d);
-    return n;
-}
-
-double BestOf(int runs, const std::function<void()> &f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,9 +67,9 @@ int main(int argc, char **argv)
     if (!folder) return 1;
     const quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN;
 
-    RawLoop(dir);
-    std::printf("entries: %ld\n", RawLoop(dir));
-    std::printf("raw_readdir_fstatat_ms: %.2f\n", BestOf(5, [&] { RawLoop(dir); }));
+    RawLoop(dir.constData());
+    std::printf("entries: %ld\n", RawLoop(dir.constData()));
+    std::printf("raw_readdir_fstatat_ms: %.2f\n", BestOf(5, [&] { RawLoop(dir.constData()); }));
     std::printf("enum_objects_ms: %.2f\n", BestOf(5, [&] {
         folder->EnumObjects(flags, [](PItemIDList id) { FreeItemID(id); return true; });
     }));

@@ -2,6 +2,7 @@
 // the bars.
 
 #include "app/MainFrm.h"
+#include "util/IniFile.h"
 
 #include "app/BaseFolder.h"
 #include "app/CoolBand.h"
@@ -393,8 +394,10 @@ void TMainForm::FormCreate()
     m_iDragOverNum = -1;
     m_sRootDir = QStringLiteral("/");
 
-    ReadLayout(QStringLiteral("Form"));
-    LoadOptions();
+    // The option file is read once for both.
+    const TMemIniFile ini(IniFileName());
+    ReadLayout(ini, QStringLiteral("Form"));
+    LoadOptions(ini);
     ApplyOptions();
 
     // The custom toolbar's icon folder and the template folder of new files.

@@ -113,6 +113,7 @@ public:
 
     // ----- Layout (MainFrmLayout.cpp) -----
     void ReadLayout(const QString &section);
+    void ReadLayout(const TMemIniFile &ini, const QString &section);
     void WriteLayout(const QString &section);
     void ReadBandLayout();
 
@@ -146,7 +147,8 @@ public:
 
     // ----- Settings (MainFrmOptions.cpp, owned by the settings code) -----
     TTypeIni m_TypeIni; // the settings record, one for the whole run
-    void LoadOptions();
+    // Fills the record and the control states from the option file's text.
+    void LoadOptions(const TMemIniFile &ini);
     bool SaveOptions();
     void ApplyOptions();
     // Receiver of the single-instance hand-over.

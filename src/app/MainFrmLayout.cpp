@@ -148,7 +148,11 @@ void TMainForm::ReadBandLayout()
 
 void TMainForm::ReadLayout(const QString &section)
 {
-    const TMemIniFile ini(IniFileName());
+    ReadLayout(TMemIniFile(IniFileName()), section);
+}
+
+void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
+{
 
     const int top = ini.ReadInteger(section, QStringLiteral("Top"), 0);
     const int left = ini.ReadInteger(section, QStringLiteral("Left"), 0);

@@ -10,11 +10,10 @@
 #include <QAction>
 #include <QApplication>
 
-void TMainForm::LoadOptions()
+void TMainForm::LoadOptions(const TMemIniFile &ini)
 {
     // A missing or damaged file reads as far as it goes; the rest keeps its
     // default.
-    const TMemIniFile ini(IniFileName());
     TOptionControlState controls;
     ReadTypeIni(ini, m_sBaseDir, &m_TypeIni, &controls);
 

@@ -351,12 +351,7 @@ PItemIDList MakeFsItemID(quint8 kind, const TFsData &data, const char *name, int
     quint8 *p = ItemIDBytes(id);
     WriteU16(p, quint16(cb));
     p[kIdKindOffset] = kind;
-    p[kIdFlagsOffset] = data.flags;
-    WriteField<quint32>(p + kIdModeOffset, data.mode);
-    WriteField<qint64>(p + kIdSizeOffset, data.size);
-    WriteField<qint64>(p + kIdMTimeOffset, data.mtime);
-    WriteField<qint64>(p + kIdATimeOffset, data.atime);
-    WriteField<qint64>(p + kIdCrTimeOffset, data.crtime);
+    WriteFsData(id, data);
     if (length) std::memcpy(p + kIdNameOffset, name, size_t(length));
     return id;
 }

@@ -1,6 +1,7 @@
 #include "shell/ShellDragData.h"
 
 #include "shell/ShellIDList.h"
+#include "util/PathText.h"
 
 #include <QMimeData>
 #include <QtEndian>
@@ -93,31 +94,14 @@ bool ParseShellIDListArray(const QByteArray &block, PItemIDList *parent, QList<P
     return true;
 }
 
-QByteArray FileUrlOfPath(const QByteArray &path)
-{
-    return QByteArrayLiteral("file://") + path.toPercentEncoding("/");
-}
-
 QList<QByteArray> PathsOfUriList(const QByteArray &uriList)
 {
     QList<QByteArray> out;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        if (!line.startsWith("file:")) continue;
-        QByteArray rest = line.mid(5);
-        if (rest.startsWith("//")) {
-            rest = rest.mid(2);
-            const qsizetype slash = rest.indexOf('/');
-            if (slash < 0) continue;
-            const QByteArray host = rest.left(slash);
-            if (!host.isEmpty() && host != "localhost") continue;
-            rest = rest.mid(slash);
-        }
-        if (!rest.startsWith('/')) continue;
-        const QByteArray path = QByteArray::fromPercentEncoding(rest);
-        if (path.contains('\0')) continue;
-        out.append(path);
+    for (const QByteArray &line : uriList.split('\n')) {
+        const QByteArray url = line.trimmed();
+        if (url.startsWith('#')) continue;
+        const QByteArray path = LocalPathOfFileUrl(url);
+        if (!path.isEmpty()) out.append(path);
     }
     return out;
 }

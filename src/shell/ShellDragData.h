@@ -37,12 +37,9 @@ QByteArray MakeShellIDListArray(PCItemIDList parent, const PCItemIDList *items, 
 // first element of the list found at its offset.
 bool ParseShellIDListArray(const QByteArray &block, PItemIDList *parent, QList<PItemIDList> *items);
 
-// "file://" URL of an absolute path, every byte outside the unreserved set
-// and "/" percent-encoded.
-QByteArray FileUrlOfPath(const QByteArray &path);
-// The local paths of a text/uri-list: "file:" URLs with no host or
-// "localhost", decoded to bytes; comment lines and other schemes are passed
-// over.
+// The local paths of a text/uri-list (LocalPathOfFileUrl of each line);
+// comment lines and other URLs are passed over. FileUrlOfPath (PathText.h)
+// makes the lines.
 QList<QByteArray> PathsOfUriList(const QByteArray &uriList);
 
 // All forms for the items of a selection; cut marks them to be moved on

@@ -131,6 +131,32 @@ int TypeOfNameBytes(const char *name, int length)
     return index;
 }
 
+// The name a trashed entry goes by: its original name (the name in the trash
+// may carry a number), else its name there.
+QByteArray TrashItemName(PCItemIDList item)
+{
+    QByteArray files, original;
+    ReadTrashElement(item, files, original);
+    const QByteArray &p = original.isEmpty() ? files : original;
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+// The MIME type of a FIFO, device or socket; nothing for regular files,
+// links and folders (or when the entry could not be statted).
+const char *SpecialFileMime(const TFsData &d)
+{
+    const quint32 type = d.mode & S_IFMT;
+    if (!(d.flags & efStat) || !type || type == S_IFREG || type == S_IFLNK || type == S_IFDIR) return nullptr;
+    return type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
+         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
+}
+
+// The name an icon is looked up by.
+QString IconLookupName(PCItemIDList item, quint8 kind)
+{
+    return DecodeFileName(kind == ikTrashItem ? TrashItemName(item) : ElementName(item));
+}
+
 } // namespace
 
 QString TShellFolder::Path() const
@@ -249,18 +275,12 @@ int TShellFolder::TypeIndexOf(PCItemIDList item) const
     TFsData d;
     ReadFsData(item, d);
     if (kind == ikTrashItem && S_ISDIR(d.mode)) return InternType(QStringLiteral("ファイル フォルダー"));
-    const quint32 type = d.mode & S_IFMT;
-    if ((d.flags & efStat) && type && type != S_IFREG && type != S_IFLNK && type != S_IFDIR) {
-        const char *mime = type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
-                         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
+    if (const char *mime = SpecialFileMime(d)) {
         QMimeDatabase db;
         return TypeOfMime(db.mimeTypeForName(QString::fromLatin1(mime)));
     }
     if (kind == ikTrashItem) {
-        QByteArray files, original;
-        ReadTrashElement(item, files, original);
-        const QByteArray &p = original.isEmpty() ? files : original;
-        const QByteArray base = p.mid(p.lastIndexOf('/') + 1);
+        const QByteArray base = TrashItemName(item);
         return TypeOfNameBytes(base.constData(), int(base.size()));
     }
     const char *name;
@@ -294,27 +314,16 @@ int TShellFolder::FastIconIndexOf(PCItemIDList item, bool open) const
     case ikTrashItem: break;
     default: return -1;
     }
-    QString name;
-    if (kind == ikTrashItem) {
-        if (S_ISDIR(d.mode)) return named(IconNames::Folder);
-        QByteArray files, original;
-        ReadTrashElement(item, files, original);
-        const QByteArray &p = original.isEmpty() ? files : original;
-        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
-    } else {
-        name = DecodeFileName(ElementName(item));
-    }
-    const quint32 type = d.mode & S_IFMT;
-    if ((d.flags & efStat) && type && type != S_IFREG && type != S_IFLNK && type != S_IFDIR) {
+    if (kind == ikTrashItem && S_ISDIR(d.mode)) return named(IconNames::Folder);
+    const QString name = IconLookupName(item, kind);
+    if (const char *mime = SpecialFileMime(d)) {
         QMimeDatabase db;
-        const char *mime = type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
-                         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
         return cache.IndexOfMimeType(db.mimeTypeForName(QString::fromLatin1(mime)));
     }
     if (d.flags & efDangling) return named(IconNames::Unknown);
     const int index = cache.FastIndexOfFileName(name);
     if (index >= 0) return index;
-    if ((d.flags & efStat) && type == S_IFREG && d.size == 0) {
+    if ((d.flags & efStat) && S_ISREG(d.mode) && d.size == 0) {
         QMimeDatabase db;
         return cache.IndexOfMimeType(db.mimeTypeForName(QStringLiteral("application/x-zerosize")));
     }
@@ -327,16 +336,7 @@ int TShellFolder::IconIndexOf(PCItemIDList item, bool open) const
     if (fast >= 0) return fast;
     const quint8 kind = ElementKind(item);
     if (kind != ikFile && kind != ikTrashItem) return -1;
-    QString name;
-    if (kind == ikTrashItem) {
-        QByteArray files, original;
-        ReadTrashElement(item, files, original);
-        const QByteArray &p = original.isEmpty() ? files : original;
-        name = DecodeFileName(p.mid(p.lastIndexOf('/') + 1));
-    } else {
-        name = DecodeFileName(ElementName(item));
-    }
-    return TIconCache::Instance().IndexOfFileContent(ElementPathBytes(item), name);
+    return TIconCache::Instance().IndexOfFileContent(ElementPathBytes(item), IconLookupName(item, kind));
 }
 
 QByteArray TShellFolder::ChildPathBytes(PCItemIDList item) const
@@ -382,10 +382,7 @@ quint32 TShellFolder::FileAttributesOf(PCItemIDList item)
     const char *name;
     int length;
     if (d.kind == ikTrashItem) {
-        QByteArray files, original;
-        ReadTrashElement(item, files, original);
-        const QByteArray &p = original.isEmpty() ? files : original;
-        if (p.mid(p.lastIndexOf('/') + 1).startsWith('.')) bits |= faHidden;
+        if (TrashItemName(item).startsWith('.')) bits |= faHidden;
     } else if ((d.kind == ikFolder || d.kind == ikFile) && ElementNameView(item, name, length) && length && name[0] == '.') {
         bits |= faHidden;
     }

@@ -7,7 +7,6 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -511,13 +510,7 @@ public:
 
         QByteArray path;
         if (lower.startsWith(QStringLiteral("file://"))) {
-            const QByteArray encoded = EncodeFileName(name);
-            QByteArray rest = encoded.mid(7);
-            const qsizetype slash = rest.indexOf('/');
-            if (slash < 0) return nullptr;
-            const QByteArray host = rest.left(slash);
-            if (!host.isEmpty() && host != "localhost") return nullptr;
-            path = QByteArray::fromPercentEncoding(rest.mid(slash));
+            path = LocalPathOfFileUrl(EncodeFileName(name));
         } else {
             path = EncodeFileName(name);
             if (path == "~" || path.startsWith("~/")) path = FSettings.home + path.mid(1);

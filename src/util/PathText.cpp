@@ -98,3 +98,26 @@ bool HasEscapedBytes(QStringView text)
     }
     return false;
 }
+
+QByteArray LocalPathOfFileUrl(const QByteArray &url)
+{
+    if (url.size() < 5 || qstrnicmp(url.constData(), "file:", 5) != 0) return {};
+    QByteArray rest = url.mid(5);
+    if (rest.startsWith("//")) {
+        rest = rest.mid(2);
+        const qsizetype slash = rest.indexOf('/');
+        if (slash < 0) return {};
+        const QByteArray host = rest.left(slash);
+        if (!host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0) return {};
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/')) return {};
+    QByteArray path = QByteArray::fromPercentEncoding(rest);
+    if (path.contains('\0')) return {};
+    return path;
+}
+
+QByteArray FileUrlOfPath(const QByteArray &path)
+{
+    return QByteArrayLiteral("file://") + path.toPercentEncoding("/");
+}

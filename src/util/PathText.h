@@ -17,3 +17,12 @@ QByteArray EncodeFileName(QStringView text);
 
 // True when the text holds escaped bytes (it did not come from valid UTF-8).
 bool HasEscapedBytes(QStringView text);
+
+// The local path of a "file:" URL ("file:///p", "file://localhost/p",
+// "file:/p"), its percent escapes decoded to bytes so that names that are not
+// UTF-8 survive. Empty for other schemes, other hosts, paths that are not
+// absolute and an escaped NUL. Scheme and host ignore case.
+QByteArray LocalPathOfFileUrl(const QByteArray &url);
+// The "file://" URL of an absolute path: every byte outside the unreserved
+// set and "/" is percent-encoded.
+QByteArray FileUrlOfPath(const QByteArray &path);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 #include <dirent.h>
@@ -164,18 +163,8 @@ QString DesktopUrlToPath(const QString &url)
 {
     if (url.startsWith(u'/'))
         return url;
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
-        return QString();
-    const QString host = parsed.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return QString();
-    // Decode the percent escapes to bytes ourselves so names that are not
-    // valid UTF-8 survive.
-    const QByteArray bytes = QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1());
-    if (bytes.isEmpty() || bytes[0] != '/')
-        return QString();
-    return DecodeFileName(bytes);
+    const QByteArray path = LocalPathOfFileUrl(EncodeFileName(url));
+    return path.isEmpty() ? QString() : DecodeFileName(path);
 }
 
 bool IsDesktopLink(const QString &path, DesktopEntry *entry = nullptr)

@@ -1,4 +1,5 @@
 #include "shell/ItemID.h"
+#include "shell/ListGuard.h"
 #include "shell/ShellFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,6 @@ QList<QByteArray> NamesOf(PCItemIDList list)
     for (PCItemIDList e = ElementSize(list) ? list : nullptr; e; e = NextItemID(e)) out.append(ElementName(e));
     return out;
 }
-
-struct TListGuard {
-    PItemIDList p;
-    explicit TListGuard(PItemIDList list) : p(list) {}
-    ~TListGuard() { FreeItemID(p); }
-};
 
 } // namespace
 

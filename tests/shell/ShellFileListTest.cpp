@@ -1,4 +1,5 @@
 #include "shell/ShFilesWatcher.h"
+#include "shell/ListGuard.h"
 #include "shell/ShellFileList.h"
 #include "shell/PrivateHome.h"
 #include "shell/ShellNamespace.h"
@@ -19,13 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TListGuard {
-    PItemIDList p;
-    explicit TListGuard(PItemIDList list = nullptr) : p(list) {}
-    ~TListGuard() { FreeItemID(p); }
-    TListGuard(const TListGuard &) = delete;
-};
 
 // A view with rows, focus, selection and columns, as the list view keeps
 // them, that counts what the model tells it.

@@ -1,4 +1,5 @@
 #include "shell/IconCache.h"
+#include "shell/ListGuard.h"
 #include "shell/ItemID.h"
 #include "shell/ShellDataItem.h"
 #include "shell/ShellFolder.h"
@@ -20,13 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TListGuard {
-    PItemIDList p;
-    explicit TListGuard(PItemIDList list = nullptr) : p(list) {}
-    ~TListGuard() { FreeItemID(p); }
-    TListGuard(const TListGuard &) = delete;
-};
 
 void WriteFile(const QByteArray &path, const QByteArray &content = {})
 {
