@@ -58,18 +58,21 @@ void TShellFileList::TFillJob::Run()
 void TShellFileList::TFillJob::Fill()
 {
     items.reserve(1000);
-    const bool listed = folder->EnumObjects(flags, [this](PItemIDList id) {
-        if (probe) probe();
-        if (!Keep(id)) {
-            FreeItemID(id);
-            return true;
-        }
-        TShellFileItem *item = store->Make(owner, id, folder);
-        if (!item) return false;
-        TFileListSorter::EnsureKey(item, keys);
-        items.push_back(item);
-        return !cancel.load(std::memory_order_relaxed);
-    }, &cancel);
+    const bool listed = folder->EnumObjects(
+        flags,
+        [this](PItemIDList id) {
+            if (probe) probe();
+            if (!Keep(id)) {
+                FreeItemID(id);
+                return true;
+            }
+            TShellFileItem *item = store->Make(owner, id, folder);
+            if (!item) return false;
+            TFileListSorter::EnsureKey(item, keys);
+            items.push_back(item);
+            return !cancel.load(std::memory_order_relaxed);
+        },
+        &cancel);
     if (cancel.load()) return;
     keys.shrink_to_fit(); // kept as long as the items
     if (!listed && !path.isEmpty()) {

@@ -26,7 +26,8 @@
 // The link between the model and its workers. Results are queued to the
 // model's thread only while the model lives; the model's destructor waits a
 // little for running workers (a worker stuck on a dead mount is let go).
-struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver> {
+struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver>
+{
     std::mutex lock;
     std::condition_variable idle;
     TShellFileList *list = nullptr; // guarded by lock
@@ -38,7 +39,8 @@ struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver> {
         if (!list) return;
         TShellFileList *target = list;
         // A model deleted before the call runs takes its queued calls along.
-        QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(target); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target, fn = std::move(fn)] { fn(target); }, Qt::QueuedConnection);
     }
 
     // Runs work on a thread of its own (here when no thread can be had).
@@ -76,7 +78,8 @@ struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver> {
 
 bool ReadDiskSpace(const QByteArray &path, qint64 &free, qint64 &size);
 
-struct TShellFileList::TFillJob {
+struct TShellFileList::TFillJob
+{
     // The request, fixed before the worker starts.
     bool navigation = false;
     bool fromWatcher = false;
@@ -120,7 +123,8 @@ struct TShellFileList::TFillJob {
     void Fill();
 };
 
-struct TShellFileList::TStatJob {
+struct TShellFileList::TStatJob
+{
     quint64 itemsSerial = 0;
     QByteArray path;
     std::vector<TShellFileItem *> items; // not touched by the worker
@@ -133,7 +137,8 @@ struct TShellFileList::TStatJob {
     void Run();
 };
 
-struct TShellFileList::TDiskQuery {
+struct TShellFileList::TDiskQuery
+{
     QByteArray path;
     std::mutex lock;
     std::condition_variable answered;

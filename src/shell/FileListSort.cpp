@@ -32,10 +32,11 @@ namespace {
 // The item pointer carries the flags in its low bits (items are 8-aligned).
 enum : quintptr { kPlain = 1, kFolder = 2, kBrowsable = 4, kFlagMask = 7 };
 
-struct TSortRec {
-    qint64 key;       // the column's key (plain entries)
-    quint64 head[2];  // the name key's first 16 bytes, big-endian, zero-padded
-    quintptr tagged;  // TShellFileItem * | flags
+struct TSortRec
+{
+    qint64 key;      // the column's key (plain entries)
+    quint64 head[2]; // the name key's first 16 bytes, big-endian, zero-padded
+    quintptr tagged; // TShellFileItem * | flags
 
     TShellFileItem *Item() const { return reinterpret_cast<TShellFileItem *>(tagged & ~quintptr(kFlagMask)); }
     quintptr Flags() const { return tagged & kFlagMask; }
@@ -57,7 +58,10 @@ inline void KeyHead(const char *key, quint32 length, quint64 head[2])
     head[1] = qFromBigEndian(b);
 }
 
-inline int Sign64(qint64 a, qint64 b) { return a < b ? -1 : (a > b ? 1 : 0); }
+inline int Sign64(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Ties of the natural order: the plain compare of the names (case and
 // leading zeros), then their bytes.
@@ -167,7 +171,8 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
             else if (a.head[1] != b.head[1]) r = a.head[1] < b.head[1] ? -1 : 1;
             else {
                 const TShellFileItem *ia = a.Item(), *ib = b.Item();
-                r = NaturalCompareKeys(keyBase + ia->FKeyOffset, ia->FKeyLength, keyBase + ib->FKeyOffset, ib->FKeyLength);
+                r = NaturalCompareKeys(keyBase + ia->FKeyOffset, ia->FKeyLength, keyBase + ib->FKeyOffset,
+                                       ib->FKeyLength);
                 if (r) r = r < 0 ? -1 : 1;
                 else r = NameTieBreak(ia->PartItemID(), ib->PartItemID());
             }

@@ -20,16 +20,18 @@
 #include <string>
 #include <vector>
 
-struct TSortParams {
+struct TSortParams
+{
     int direction = 1;
-    int lParam = 0;     // the column asked of the folder
-    bool bias = false;  // the old rule's date-column folder bias
+    int lParam = 0;    // the column asked of the folder
+    bool bias = false; // the old rule's date-column folder bias
 };
 
 TSortParams MakeSortParams(THeaderCaption column, int direction, bool oldSort, TShItemIDType folderType);
 bool SameParams(const TSortParams &a, const TSortParams &b);
 
-struct TFileListSorter {
+struct TFileListSorter
+{
     // Makes the item's name key in keys when it is a plain entry without one.
     static void EnsureKey(TShellFileItem *item, std::string &keys);
     // Sorts the items and renumbers them (FIndex).

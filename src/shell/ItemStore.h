@@ -31,7 +31,8 @@ public:
     static void Destroy(TShellFileItem *item);
 
 private:
-    struct TBlock {
+    struct TBlock
+    {
         char *data;
         size_t capacity;
         size_t used;
