@@ -1,5 +1,8 @@
 #include "util/NaturalCompare.h"
 
+#include <QVarLengthArray>
+
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -8,6 +11,86 @@ namespace {
 template <class C> inline bool IsDigit(C c) { return c >= C('0') && c <= C('9'); }
 
 inline char16_t AsciiLower(char16_t u) { return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u; }
+
+// The collation base of every code unit from 0x80 up: accents and other
+// marks taken off (the first character of the canonical decomposition, or of
+// a width or font variant), katakana as hiragana, case folded. A combining
+// mark maps to 0 (dropped); a few letters without a decomposition are mapped
+// by hand (ß, æ and œ expand to two letters, see AppendBase). A mapping that
+// would give an ASCII digit is not taken, so that runs of digits stay ASCII.
+class TBaseTable
+{
+public:
+    TBaseTable()
+    {
+        for (char32_t u = 0; u < 0x80; ++u) FMap[u] = AsciiLower(char16_t(u));
+        for (char32_t u = 0x80; u < 0x10000; ++u) FMap[u] = Compute(char16_t(u));
+    }
+    char16_t operator[](char16_t u) const { return FMap[u]; }
+
+private:
+    static char16_t Strip(char16_t u)
+    {
+        if (u >= 0xAC00 && u <= 0xD7A3) return u; // Hangul syllables are in order already
+        for (int depth = 0; depth < 4; ++depth) {
+            const QChar c(u);
+            const QChar::Decomposition tag = c.decompositionTag();
+            if (tag == QChar::NoDecomposition) break;
+            const QString d = c.decomposition();
+            if (d.isEmpty() || d[0].isSurrogate()) break;
+            if (tag != QChar::Canonical && d.size() != 1) break; // "ǆ", "½": kept whole
+            if (!(tag == QChar::Canonical || tag == QChar::Wide || tag == QChar::Narrow || tag == QChar::Font
+                  || tag == QChar::Compat || tag == QChar::Small))
+                break;
+            u = d[0].unicode();
+        }
+        return u;
+    }
+    static char16_t Compute(char16_t u)
+    {
+        if (QChar::isSurrogate(u)) return u;
+        if (QChar::category(char32_t(u)) == QChar::Mark_NonSpacing) return 0;
+        char16_t b = Strip(u);
+        switch (b) {
+        case u'ø':
+        case u'Ø': b = u'o'; break;
+        case u'đ':
+        case u'Đ': b = u'd'; break;
+        case u'ł':
+        case u'Ł': b = u'l'; break;
+        case u'ı': b = u'i'; break;
+        default: break;
+        }
+        if (b >= 0x30A1 && b <= 0x30F6) b = char16_t(b - 0x60); // katakana as hiragana
+        b = char16_t(QChar::toCaseFolded(char32_t(b)));
+        if (b < 0x80) {
+            if (IsDigit(b)) return char16_t(QChar::toCaseFolded(char32_t(u)));
+            return AsciiLower(b);
+        }
+        return b;
+    }
+    char16_t FMap[0x10000];
+};
+
+const TBaseTable &BaseTable()
+{
+    static const TBaseTable table;
+    return table;
+}
+
+// The two-letter bases.
+inline const char16_t *Expansion(char16_t u)
+{
+    switch (u) {
+    case u'ß':
+    case u'ẞ': return u"ss";
+    case u'æ':
+    case u'Æ': return u"ae";
+    case u'œ':
+    case u'Œ': return u"oe";
+    default: return nullptr;
+    }
+}
 
 inline char16_t FoldUnit(char16_t u)
 {
@@ -72,10 +155,44 @@ int Core(const A *a, qsizetype na, const B *b, qsizetype nb)
 
 inline const char16_t *Units(QStringView s) { return s.utf16(); }
 
+inline bool AllAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+using TFolded = QVarLengthArray<char16_t, 128>;
+
+// The name's collation bases, one after the other.
+void AppendBases(QStringView name, TFolded &out)
+{
+    const TBaseTable &table = BaseTable();
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            if (const char16_t *e = Expansion(u)) {
+                out.append(e[0]);
+                out.append(e[1]);
+                continue;
+            }
+        }
+        if (const char16_t b = table[u]) out.append(b);
+    }
+}
+
 } // namespace
 
 int NaturalCompare(QStringView a, QStringView b)
 {
+    if (AllAscii(a) && AllAscii(b)) return Core<Side::Raw, Side::Raw, true>(Units(a), a.size(), Units(b), b.size());
+    // Letters first (accents, case and width set aside), then the plain
+    // compare of the names decides.
+    TFolded fa, fb;
+    AppendBases(a, fa);
+    AppendBases(b, fb);
+    if (const int r = Core<Side::Folded, Side::Folded, false>(fa.constData(), fa.size(), fb.constData(), fb.size()))
+        return r;
     return Core<Side::Raw, Side::Raw, true>(Units(a), a.size(), Units(b), b.size());
 }
 
@@ -86,10 +203,9 @@ int NaturalCompareAscii(const char *a, qsizetype na, const char *b, qsizetype nb
 
 QString NaturalFoldKey(QStringView name)
 {
-    QString key(name.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(key.data());
-    for (qsizetype i = 0; i < name.size(); ++i) out[i] = FoldUnit(name[i].unicode());
-    return key;
+    TFolded folded;
+    AppendBases(name, folded);
+    return QString(reinterpret_cast<const QChar *>(folded.constData()), folded.size());
 }
 
 int NaturalComparePrimary(QStringView foldedA, QStringView foldedB)
@@ -121,18 +237,62 @@ template <class C> void AppendDigitRun(const C *s, qsizetype n, qsizetype &i, st
     for (qsizetype k = 0; k < count; ++k) out += char(s[start + k]);
 }
 
+// Writes the key of an ASCII name to w (at most four bytes per name byte);
+// stops at the first byte from 0x80 up and returns nullptr then.
+char *WriteAsciiKey(const char *bytes, qsizetype length, char *w)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (qsizetype i = 0; i < length;) {
+        if (i + 8 <= length) {
+            // Eight bytes at a time up to the next digit: with every byte
+            // below 0x80, adding (0x80 - x) sets a byte's high bit exactly
+            // when the byte is at least x.
+            quint64 v;
+            std::memcpy(&v, bytes + i, 8);
+            if (v & kHigh) return nullptr;
+            const quint64 digits = (v + (0x80 - '0') * kOnes) & ~(v + (0x80 - '9' - 1) * kOnes) & kHigh;
+            const quint64 upper = (v + (0x80 - 'A') * kOnes) & ~(v + (0x80 - 'Z' - 1) * kOnes) & kHigh;
+            v |= upper >> 2;       // 'A'..'Z' + 0x20
+            std::memcpy(w, &v, 8); // the buffer has room; bytes past a digit are overwritten
+            const int plain = digits ? std::countr_zero(digits) / 8 : 8;
+            w += plain;
+            i += plain;
+            if (plain == 8) continue;
+        }
+        const char c = bytes[i];
+        if (!IsDigit(c)) {
+            if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
+            *w++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+            ++i;
+            continue;
+        }
+        while (i < length && bytes[i] == '0') ++i;
+        const qsizetype first = i;
+        while (i < length && IsDigit(bytes[i])) ++i;
+        const qsizetype count = qMin<qsizetype>(i - first, 0xFFFF);
+        *w++ = '0';
+        *w++ = char(count >> 8);
+        *w++ = char(count & 0xFF);
+        std::memcpy(w, bytes + first, size_t(count));
+        w += count;
+    }
+    return w;
+}
+
 } // namespace
 
 void NaturalAppendKey(QStringView name, std::string &out)
 {
-    const char16_t *s = Units(name);
-    const qsizetype n = name.size();
+    TFolded folded;
+    AppendBases(name, folded);
+    const char16_t *s = folded.constData();
+    const qsizetype n = folded.size();
     for (qsizetype i = 0; i < n;) {
         if (IsDigit(s[i])) {
             AppendDigitRun(s, n, i, out);
             continue;
         }
-        const char16_t u = FoldUnit(s[i++]);
+        const char16_t u = s[i++];
         if (u < 0x80) {
             out += char(u);
         } else if (u < 0x800) {
@@ -148,29 +308,24 @@ void NaturalAppendKey(QStringView name, std::string &out)
 
 void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out)
 {
-    // Written in place: a run of k digits takes at most k + 3 bytes, so the
-    // key is never more than four times the name.
+    NaturalAppendKeyIfAscii(bytes, length, out);
+}
+
+bool NaturalAppendKeyIfAscii(const char *bytes, qsizetype length, std::string &out)
+{
+    // File names are at most 255 bytes: their keys are made on the stack.
+    char buffer[1024];
+    if (length <= qsizetype(sizeof buffer / 4)) {
+        const char *end = WriteAsciiKey(bytes, length, buffer);
+        if (!end) return false;
+        out.append(buffer, size_t(end - buffer));
+        return true;
+    }
     const size_t start = out.size();
     out.resize(start + size_t(length) * 4);
-    char *w = out.data() + start;
-    for (qsizetype i = 0; i < length;) {
-        const char c = bytes[i];
-        if (!IsDigit(c)) {
-            *w++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-            ++i;
-            continue;
-        }
-        while (i < length && bytes[i] == '0') ++i;
-        const qsizetype first = i;
-        while (i < length && IsDigit(bytes[i])) ++i;
-        const qsizetype count = i - first; // names are far shorter than 65536 bytes
-        *w++ = '0';
-        *w++ = char(count >> 8);
-        *w++ = char(count & 0xFF);
-        std::memcpy(w, bytes + first, size_t(count));
-        w += count;
-    }
-    out.resize(size_t(w - out.data()));
+    const char *end = WriteAsciiKey(bytes, length, out.data() + start);
+    out.resize(end ? size_t(end - out.data()) : start);
+    return end != nullptr;
 }
 
 bool IsAsciiName(const char *bytes, qsizetype length)

@@ -1,16 +1,24 @@
 #pragma once
-// Name order of the file list and the namespace: case is ignored and runs of
-// digits compare by value, so "file2" comes before "file10". Names that are
-// equal under those rules are still put in a fixed order: the first run of
-// digits that differs only in leading zeros (fewer first), else the first
-// character that differs only in case (by code unit).
+// Name order of the file list and the namespace, the order a desktop user
+// expects: letters first with accents, case and width set aside ("Ärger"
+// beside "arger", "ｚ" beside "z"; kana and kanji after Latin, katakana
+// beside hiragana), runs of digits by value ("file2" before "file10").
+// Names that are equal under those rules are put in a fixed order by the
+// plain compare of their characters: the first run of digits that differs
+// only in leading zeros (fewer first), else the first character that differs
+// only in accent or case (by code unit).
+//
+// The letters' bases come from Unicode's decompositions, the same in every
+// locale, so that the order of a folder does not change with the session's
+// language and every name has one byte key (below) that a sort can make once.
 //
 // Sorting a large folder compares every name many times, so besides the
-// plain comparison there are two cheaper forms that give the same order:
-// pure ASCII names compare straight on their bytes, and other names are
-// folded once into a key (NaturalFoldKey) and compared with
-// NaturalComparePrimary; when the primary order calls two names equal,
-// NaturalCompare of the original names decides.
+// plain comparison there are cheaper forms that give the same order: pure
+// ASCII names compare straight on their bytes, and other names are folded
+// once into their bases (NaturalFoldKey) or a byte key (NaturalAppendKey)
+// and compared with NaturalComparePrimary or NaturalCompareKeys; when the
+// primary order calls two names equal, NaturalCompare of the original names
+// decides.
 //
 // All functions are pure and thread-safe.
 
@@ -27,7 +35,8 @@ int NaturalCompare(QStringView a, QStringView b);
 // NaturalCompare for two names that hold only ASCII bytes (< 0x80).
 int NaturalCompareAscii(const char *a, qsizetype na, const char *b, qsizetype nb);
 
-// The name with every code unit case-folded; same length as the name.
+// The name's letter bases (accents and marks taken off, case folded, ß as
+// "ss"), the input of NaturalComparePrimary.
 QString NaturalFoldKey(QStringView name);
 
 // The order of NaturalCompare without its tie-break (case and leading zeros
@@ -41,12 +50,15 @@ int NaturalComparePrimary(QLatin1StringView asciiA, QLatin1StringView asciiB);
 // a key that is a prefix of another first) is the order of
 // NaturalComparePrimary. A sort that keeps one key per name compares with
 // NaturalCompareKeys and asks NaturalCompare only when the keys are equal.
-// Folded code units are written in a UTF-8-like form (order-preserving over
-// 16-bit values); a run of ASCII digits becomes '0', the count of its
-// significant digits (16 bits, big-endian) and those digits.
+// The bases are written in a UTF-8-like form (order-preserving over 16-bit
+// values); a run of ASCII digits becomes '0', the count of its significant
+// digits (16 bits, big-endian) and those digits.
 void NaturalAppendKey(QStringView name, std::string &out);
 // The same for a name of ASCII bytes only (no decoding needed).
 void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out);
+// The same in one pass over raw name bytes: false, appending nothing, when a
+// byte from 0x80 up shows the name is not ASCII.
+bool NaturalAppendKeyIfAscii(const char *bytes, qsizetype length, std::string &out);
 // <0, 0 or >0.
 inline int NaturalCompareKeys(const char *a, qsizetype na, const char *b, qsizetype nb)
 {

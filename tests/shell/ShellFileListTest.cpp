@@ -154,11 +154,29 @@ int ReferenceCompare(const TShellFileList &list, TShellFileItem *a, TShellFileIt
 TEST_F(ShellFileListTest, SortAgreesWithTheFolderOrderInEveryColumn)
 {
     const QByteArray dir = Dir("mix");
-    struct { const char *name; qint64 size; time_t time; } files[] = {
-        {"file2.txt", 10, 1000}, {"file10.txt", 10, 1000}, {"File2.TXT", 5, 2000}, {"file007.txt", 7, 3000},
-        {"file7.txt", 7, 3000}, {"写真_1.jpg", 300, 500}, {"写真_10.jpg", 2, 400}, {"Ärger.pdf", 0, 100},
-        {"ärger.pdf", 4096, 100}, {"bad\xff\xfe.bin", 1, 50}, {"no_extension", 1025, 60}, {".hidden", 3, 70},
-        {"two\nlines.c", 9, 80}, {"Makefile", 8, 90}, {"a", 1, 1}, {"A", 1, 1}, {"b.tar.gz", 1024, 2}};
+    struct { const char *name; qint64 size; time_t time;
+    } files[] = {{"file2.txt", 10, 1000},
+                 {"file10.txt", 10, 1000},
+                 {"File2.TXT", 5, 2000},
+                 {"file007.txt", 7, 3000},
+                 {"file7.txt", 7, 3000},
+                 {"写真_1.jpg", 300, 500},
+                 {"写真_10.jpg", 2, 400},
+                 {"Ärger.pdf", 0, 100},
+                 {"ärger.pdf", 4096, 100},
+                 {"bad\xff\xfe.bin", 1, 50},
+                 {"no_extension", 1025, 60},
+                 {".hidden", 3, 70},
+                 {"two\nlines.c", 9, 80},
+                 {"Makefile", 8, 90},
+                 {"a", 1, 1},
+                 {"A", 1, 1},
+                 {"b.tar.gz", 1024, 2},
+                 {"ñandú.txt", 3, 5},
+                 {"Nandus.txt", 3, 5},
+                 {"cafe\xcc\x81.txt", 2, 6},
+                 {"café.txt", 2, 6},
+                 {"ｚ.txt", 1, 7}};
     for (const auto &f : files) WriteFile(dir + '/' + f.name, f.size, f.time);
     for (const char *sub : {"Folder10", "folder9", "ディレクトリ"}) {
         ASSERT_EQ(::mkdir(dir + '/' + sub, 0755), 0);
@@ -190,6 +208,15 @@ TEST_F(ShellFileListTest, SortAgreesWithTheFolderOrderInEveryColumn)
             }
         }
     }
+    // Accented names beside their base letter, not after every ASCII name.
+    list.SetOldSort(false);
+    list.SetSortDirection(hcName, 1);
+    list.Sort(hcName);
+    const QList<QByteArray> names = Names(list);
+    EXPECT_LT(names.indexOf("Ärger.pdf"), names.indexOf("b.tar.gz"));
+    EXPECT_LT(names.indexOf("ñandú.txt"), names.indexOf("Nandus.txt"));
+    EXPECT_LT(names.indexOf("ñandú.txt"), names.indexOf("no_extension"));
+    EXPECT_LT(names.indexOf("ｚ.txt"), names.indexOf("写真_1.jpg"));
 }
 
 TEST_F(ShellFileListTest, OldSortPutsFoldersAfterFilesByDateAscending)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 TEST(NaturalCompare, OrdersNamesTheWayPeopleRead)
@@ -25,6 +26,26 @@ TEST(NaturalCompare, OrdersNamesTheWayPeopleRead)
         const int r = NaturalCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
+}
+
+// Accented letters sit beside their base letter, case and width aside;
+// kana and kanji come after Latin, katakana beside hiragana.
+TEST(NaturalCompare, AccentedAndJapaneseNamesInTheDesktopOrder)
+{
+    const std::vector<const char16_t *> order = {u"apple",  u"arger",  u"Ärger",  u"ärger",    u"Äussere", u"banana",
+                                                 u"café",   u"Cafe2",  u"cafe10", u"Éclair",   u"eclairs", u"linkdir",
+                                                 u"ñandú",  u"Nandus", u"Straße", u"strasse1", u"ｚ",      u"zz.tar.gz",
+                                                 u"ｚｚｚ", u"かめ",   u"カメラ", u"きのこ",   u"写真_2",  u"写真_10"};
+    std::vector<QString> names;
+    for (const char16_t *n : order) names.push_back(QString::fromUtf16(n));
+    std::vector<QString> sorted = names;
+    std::reverse(sorted.begin(), sorted.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return NaturalCompare(a, b) < 0; });
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(sorted[i], names[i]) << "at " << i;
+    // A name decomposed the macOS way sorts as its composed twin would.
+    EXPECT_LT(NaturalCompare(u"Café-a", u"Café-b"), 0);
+    EXPECT_LT(NaturalCompare(u"Café-a", u"Café-b"), 0);
 }
 
 namespace {
@@ -65,9 +86,42 @@ TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
     // Pieces chosen to hit digits with leading zeros, case pairs, non-ASCII
     // case pairs, a character that folds to ASCII (Kelvin sign) and
     // characters outside the basic plane.
-    const char16_t *pieces[] = {u"a", u"A", u"b", u"Z", u"0", u"00", u"1", u"9", u"10", u"007", u".",
-                                u"_", u" ", u"é", u"É", u"ß", u"ファイル", u"\u212A", u"k", u"K",
-                                u"\U0001F600", u"Ω", u"ω", u"ｚ", u"~", u"/", u":", u"\u07FF", u"\u0800", u"\uFFFD"};
+    const char16_t *pieces[] = {u"a",
+                                u"A",
+                                u"b",
+                                u"Z",
+                                u"0",
+                                u"00",
+                                u"1",
+                                u"9",
+                                u"10",
+                                u"007",
+                                u".",
+                                u"_",
+                                u" ",
+                                u"é",
+                                u"É",
+                                u"ß",
+                                u"ファイル",
+                                u"\u212A",
+                                u"k",
+                                u"K",
+                                u"\U0001F600",
+                                u"Ω",
+                                u"ω",
+                                u"ｚ",
+                                u"~",
+                                u"/",
+                                u":",
+                                u"\u07FF",
+                                u"\u0800",
+                                u"\uFFFD",
+                                u"Report Final ",
+                                u"IMG_0000",
+                                u"Zebra.TXT-",
+                                u"e\u0301",
+                                u"ガ",
+                                u"か"};
     const int np = int(std::size(pieces));
     quint32 seed = 12345;
     auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
