@@ -55,10 +55,29 @@ void TShellFileList::TFillJob::Run()
     if (Bind()) Fill();
 }
 
-void TShellFileList::TFillJob::Fill()
+bool TShellFileList::TFillJob::KeepsEveryEntry() const
 {
-    items.reserve(1000);
-    const bool listed = folder->EnumObjects(
+    return level >= 2 || (level == 1 && folderType != itNetWork && folderType != itMyComputer);
+}
+
+bool TShellFileList::TFillJob::List()
+{
+    if (folder->ListsPlainEntries() && KeepsEveryEntry()) {
+        // Each entry is written straight into the store: no list is made,
+        // copied and freed per entry.
+        return EnumFsEntries(
+            folder->PathBytes(), flags,
+            [this](quint8 kind, const TFsData &d, const char *name, int length) {
+                if (probe) probe();
+                TShellFileItem *item = store->MakeFs(owner, folder, kind, d, name, length);
+                if (!item) return FsItemIDSize(length) == 0; // a name too long is skipped, no memory stops
+                TFileListSorter::SetKey(item, name, length, keys);
+                items.push_back(item);
+                return !cancel.load(std::memory_order_relaxed);
+            },
+            &cancel);
+    }
+    return folder->EnumObjects(
         flags,
         [this](PItemIDList id) {
             if (probe) probe();
@@ -73,6 +92,12 @@ void TShellFileList::TFillJob::Fill()
             return !cancel.load(std::memory_order_relaxed);
         },
         &cancel);
+}
+
+void TShellFileList::TFillJob::Fill()
+{
+    items.reserve(1000);
+    const bool listed = List();
     if (cancel.load()) return;
     keys.shrink_to_fit(); // kept as long as the items
     if (!listed && !path.isEmpty()) {

@@ -121,6 +121,10 @@ struct TShellFileList::TFillJob
     void Run();
     // Enumerates, makes the items and their keys, sorts, reads the free space.
     void Fill();
+    // The enumeration of Fill; false when the folder could not be read.
+    bool List();
+    // True when Keep would keep every child of the folder.
+    bool KeepsEveryEntry() const;
 };
 
 struct TShellFileList::TStatJob

@@ -89,9 +89,13 @@ void TFileListSorter::EnsureKey(TShellFileItem *item, std::string &keys)
     const char *name;
     int length;
     if ((kind != ikFolder && kind != ikFile) || NextItemID(part) || !ElementNameView(part, name, length)) return;
+    SetKey(item, name, length, keys);
+}
+
+void TFileListSorter::SetKey(TShellFileItem *item, const char *name, int length, std::string &keys)
+{
     const size_t start = keys.size();
-    if (IsAsciiName(name, length)) NaturalAppendKeyAscii(name, length, keys);
-    else NaturalAppendKey(DecodeFileName(name, length), keys);
+    if (!NaturalAppendKeyIfAscii(name, length, keys)) NaturalAppendKey(DecodeFileName(name, length), keys);
     const size_t length2 = keys.size() - start;
     if (length2 > 0xFFFF || start > 0xFFFFFFFFu) {
         keys.resize(start);
@@ -130,6 +134,7 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
     }
 
     std::vector<TSortRec> recs(static_cast<size_t>(n));
+    bool allPlain = true;
     for (qsizetype i = 0; i < n; ++i) {
         TShellFileItem *item = items[size_t(i)];
         TSortRec &r = recs[size_t(i)];
@@ -155,6 +160,7 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
             if (IsBrowsableFolder(folder->AttributesOf(part, iaFolder | iaBrowsable))) flags |= kBrowsable;
         }
         r.tagged = reinterpret_cast<quintptr>(item) | flags;
+        allPlain = allPlain && (flags & kPlain);
     }
 
     const TShellFolder *shell = folder.data();
@@ -183,7 +189,28 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
         }
         return r * p.direction;
     };
-    ListQuickSort(recs.data(), n, compare);
+    if (allPlain && !p.bias) {
+        // Plain entries only: the order is strict (names differ), so the
+        // folders and the files are sorted ascending on their own by a
+        // compare without the flag tests, and a descending order is the
+        // ascending one reversed.
+        auto less = [keyBase](const TSortRec &a, const TSortRec &b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+            const TShellFileItem *ia = a.Item(), *ib = b.Item();
+            const int r =
+                NaturalCompareKeys(keyBase + ia->FKeyOffset, ia->FKeyLength, keyBase + ib->FKeyOffset, ib->FKeyLength);
+            return r ? r < 0 : NameTieBreak(ia->PartItemID(), ib->PartItemID()) < 0;
+        };
+        const auto files =
+            std::partition(recs.begin(), recs.end(), [](const TSortRec &r) { return r.Flags() & kFolder; });
+        std::sort(recs.begin(), files, less);
+        std::sort(files, recs.end(), less);
+        if (p.direction < 0) std::reverse(recs.begin(), recs.end());
+    } else {
+        ListQuickSort(recs.data(), n, compare);
+    }
     for (qsizetype i = 0; i < n; ++i) {
         TShellFileItem *item = recs[size_t(i)].Item();
         items[size_t(i)] = item;

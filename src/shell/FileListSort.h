@@ -34,6 +34,8 @@ struct TFileListSorter
 {
     // Makes the item's name key in keys when it is a plain entry without one.
     static void EnsureKey(TShellFileItem *item, std::string &keys);
+    // Makes the name key of a plain entry from its name bytes.
+    static void SetKey(TShellFileItem *item, const char *name, int length, std::string &keys);
     // Sorts the items and renumbers them (FIndex).
     static void Sort(std::vector<TShellFileItem *> &items, std::string &keys, const PShellFolder &folder,
                      const TSortParams &p);

@@ -342,16 +342,29 @@ PItemIDList MakeVirtualItemID(TVirtualFolder which)
     return id;
 }
 
-PItemIDList MakeFsItemID(quint8 kind, const TFsData &data, const char *name, int length)
+int FsItemIDSize(int nameLength)
+{
+    const int cb = kIdNameOffset + nameLength;
+    return nameLength < 0 || cb > kMaxElementSize ? 0 : cb + 2;
+}
+
+PItemIDList WriteFsItemID(void *at, quint8 kind, const TFsData &data, const char *name, int length)
 {
     const int cb = kIdNameOffset + length;
-    if (length < 0 || cb > kMaxElementSize) return nullptr;
-    PItemIDList id = AllocItemID(cb + 2);
-    if (!id) return nullptr;
+    auto id = static_cast<PItemIDList>(at);
     quint8 *p = ItemIDBytes(id);
     WriteU16(p, quint16(cb));
     p[kIdKindOffset] = kind;
     WriteFsData(id, data);
     if (length) std::memcpy(p + kIdNameOffset, name, size_t(length));
+    WriteU16(p + cb, 0);
     return id;
+}
+
+PItemIDList MakeFsItemID(quint8 kind, const TFsData &data, const char *name, int length)
+{
+    const int size = FsItemIDSize(length);
+    if (!size) return nullptr;
+    void *at = std::malloc(size_t(size));
+    return at ? WriteFsItemID(at, kind, data, name, length) : nullptr;
 }

@@ -253,6 +253,10 @@ bool ReadTrashElement(PCItemIDList element, QByteArray &filesPath, QByteArray &o
 // the element would exceed 65535 bytes).
 PItemIDList MakeVirtualItemID(TVirtualFolder which);
 PItemIDList MakeFsItemID(quint8 kind, const TFsData &data, const char *name, int length);
+// The bytes MakeFsItemID makes for a name of that length (0 when too long),
+// and the same list written into memory of that size (no allocation).
+int FsItemIDSize(int nameLength);
+PItemIDList WriteFsItemID(void *at, quint8 kind, const TFsData &data, const char *name, int length);
 inline PItemIDList MakeFsItemID(quint8 kind, const TFsData &data, const QByteArray &name)
 {
     return MakeFsItemID(kind, data, name.constData(), int(name.size()));

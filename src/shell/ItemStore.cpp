@@ -46,6 +46,21 @@ TShellFileItem *TItemStore::Make(TShellFileList *owner, PItemIDList id, const PS
     return item;
 }
 
+TShellFileItem *TItemStore::MakeFs(TShellFileList *owner, const PShellFolder &folder, quint8 kind, const TFsData &data,
+                                   const char *name, int length)
+{
+    const int size = FsItemIDSize(length);
+    if (!size) return nullptr;
+    const size_t count = std::clamp<size_t>(total, 32, 2048);
+    char *at = Take(items, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
+    char *list = at ? Take(lists, size_t(size), count * 64) : nullptr;
+    if (!list) return nullptr;
+    ++total;
+    auto *item = new (at) TShellFileItem(owner, WriteFsItemID(list, kind, data, name, length), folder);
+    item->FPartInStore = true;
+    return item;
+}
+
 void TItemStore::Destroy(TShellFileItem *item)
 {
     if (item) item->~TShellFileItem();

@@ -28,6 +28,10 @@ public:
 
     // Takes id (freed here); nothing when memory runs out.
     TShellFileItem *Make(TShellFileList *owner, PItemIDList id, const PShellFolder &folder);
+    // An item of a plain entry whose list is written straight into the
+    // store (no list of its own is made); nothing when memory runs out.
+    TShellFileItem *MakeFs(TShellFileList *owner, const PShellFolder &folder, quint8 kind, const TFsData &data,
+                           const char *name, int length);
     static void Destroy(TShellFileItem *item);
 
 private:

@@ -158,6 +158,11 @@ public:
     // be read (what was listed before an error is kept).
     using TEnumSink = std::function<bool(PItemIDList)>;
     virtual bool EnumObjects(quint32 flags, const TEnumSink &onItem, const std::atomic_bool *stop = nullptr) const = 0;
+    // True when every child is a plain entry (ikFolder, ikFile) of the
+    // directory PathBytes, listed by EnumFsEntries (ShellNamespace.h) with
+    // the same flags: callers that store elements themselves may list them
+    // that way.
+    virtual bool ListsPlainEntries() const { return false; }
     // Convenience: all children in one list (caller frees every entry).
     QList<PItemIDList> EnumObjects(quint32 flags) const;
 

@@ -209,6 +209,7 @@ public:
     {
         return EnumFsDirectory(FPath, flags, onItem, stop);
     }
+    bool ListsPlainEntries() const override { return true; }
 
     PItemIDList SetNameOf(PCItemIDList item, const QString &newName, int *error) const override
     {
@@ -662,6 +663,17 @@ QByteArray HomeTrashPathBytes() { return CurrentSettings().homeTrash; }
 bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::TEnumSink &onItem,
                      const std::atomic_bool *stop)
 {
+    return EnumFsEntries(
+        path, flags,
+        [&onItem](quint8 kind, const TFsData &d, const char *name, int length) {
+            PItemIDList id = MakeFsItemID(kind, d, name, length);
+            return !id || onItem(id);
+        },
+        stop);
+}
+
+bool EnumFsEntries(const QByteArray &path, quint32 flags, const TFsEntrySink &onEntry, const std::atomic_bool *stop)
+{
     if (path.isEmpty()) return false;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -695,8 +707,7 @@ bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::
             if (de->d_type == DT_LNK) d.flags |= efLink;
         }
         if (!WantEntry(flags, folder)) continue;
-        PItemIDList id = MakeFsItemID(folder ? ikFolder : ikFile, d, name, length);
-        if (id && !onItem(id)) break;
+        if (!onEntry(folder ? ikFolder : ikFile, d, name, length)) break;
     }
     ::closedir(dir);
     return ok;

@@ -30,6 +30,12 @@ QByteArray TrashInfoFileOf(const QByteArray &filesPath);
 // be opened or reading it failed part-way.
 bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::TEnumSink &onItem,
                      const std::atomic_bool *stop = nullptr);
+// The same pass handing each entry's parts (kind ikFolder or ikFile, stat
+// data, name bytes) instead of a new list, for callers that store the
+// element themselves. onEntry returns false to stop.
+using TFsEntrySink = std::function<bool(quint8 kind, const TFsData &data, const char *name, int length)>;
+bool EnumFsEntries(const QByteArray &path, quint32 flags, const TFsEntrySink &onEntry,
+                   const std::atomic_bool *stop = nullptr);
 
 // Stats name inside the open directory dirfd (or an absolute path with
 // AT_FDCWD) the way the enumeration does: lstat data, a link to a folder

@@ -33,25 +33,32 @@ QString DecodeFileName(const char *bytes, qsizetype length)
     while (i < length && p[i] < 0x80) ++i;
     if (i == length) return QString::fromLatin1(bytes, length);
 
-    QString out;
-    out.reserve(length);
-    out.append(QLatin1StringView(bytes, i));
+    // Never more code units than bytes: written in place, then cut.
+    QString out(length, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *w = begin;
+    for (qsizetype k = 0; k < i; ++k) *w++ = p[k];
     while (i < length) {
+        if (p[i] < 0x80) {
+            *w++ = p[i++];
+            continue;
+        }
         char32_t cp;
         const int n = ValidSequenceLength(p + i, length - i, cp);
         if (n == 0) {
-            out.append(QChar(char16_t(kEscapeBase + p[i])));
+            *w++ = char16_t(kEscapeBase + p[i]);
             ++i;
         } else {
             if (cp >= 0x10000) {
-                out.append(QChar(QChar::highSurrogate(cp)));
-                out.append(QChar(QChar::lowSurrogate(cp)));
+                *w++ = QChar::highSurrogate(cp);
+                *w++ = QChar::lowSurrogate(cp);
             } else {
-                out.append(QChar(char16_t(cp)));
+                *w++ = char16_t(cp);
             }
             i += n;
         }
     }
+    out.truncate(qsizetype(w - begin));
     return out;
 }
 
