@@ -11,8 +11,15 @@
 //   model_ms            the model's synchronous refill: enumerate, stat,
 //                       filter (a handler that accepts all), sort by name
 //   model_async_ms      the same through the worker, until the batch is in
+//                       (the interface thread waits in its event loop)
 //   model_async_ui_block_ms  how long the interface thread is held by it
 //   ratio_model_to_raw  model_ms / raw_ms
+//   ratio_async_to_sync model_async_ms / model_ms
+//   ratio_model_to_raw_mixed  the same as ratio_model_to_raw for a folder
+//                       of mixed ASCII, accented and Japanese names
+// The loops take turns round by round, so that all see the same load of the
+// machine; times are medians of the rounds, ratios medians of the rounds'
+// ratios.
 //   resort_*_ms         re-sort of the filled model by a column, from the
 //                       name order; resort_type_first_ms: the first sort by
 //                       type, with the type lookups of every item
@@ -28,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <dirent.h>
@@ -81,6 +89,49 @@ bool MakeFolder(const std::string &dir, int count)
     return true;
 }
 
+// The same count of names a user from Europe or Japan keeps: a third plain
+// ASCII, a third with accented letters, a third Japanese.
+bool MakeMixedFolder(const std::string &dir, int count)
+{
+    static const char *const words[] = {"Ärger",  "ñandú", "École",  "Straße",   "café",  "Øresund",
+                                        "Łódź",   "über",  "résumé", "Ångström", "naïve", "Çay",
+                                        "Zürich", "señor", "façade", "Ébène"};
+    static const char *const kana[] = {"写真", "カメラ", "ひまわり", "東京", "ファイル", "資料", "さくら", "ノート"};
+    static const char *const plain[] = {"Report", "IMG", "notes", "Budget", "draft", "Scan", "photo", "Invoice"};
+    quint32 seed = 815;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd < 0) return false;
+    char name[256];
+    for (int i = 0; i < count; ++i) {
+        const quint32 r = next();
+        switch (r % 3) {
+        case 0: std::snprintf(name, sizeof name, "%s %d.txt", plain[(r >> 4) % 8], i); break;
+        case 1: std::snprintf(name, sizeof name, "%s %d.pdf", words[(r >> 4) % 16], i); break;
+        default: std::snprintf(name, sizeof name, "%s_%d.jpg", kana[(r >> 4) % 8], i); break;
+        }
+        const int fd = openat(dfd, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            close(dfd);
+            return false;
+        }
+        close(fd);
+    }
+    close(dfd);
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 struct TRawEntry {
     std::string name;
     struct stat st;
@@ -128,6 +179,50 @@ void Print(const char *name, const std::string &suffix, double value)
     std::fflush(stdout);
 }
 
+// Refills through the worker and waits in the event loop until the batch
+// is in.
+void RefillAsync(TShellFileList &model)
+{
+    QEventLoop loop;
+    QObject::connect(&model, &TShellFileList::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy) loop.quit();
+    });
+    model.Refill();
+    if (model.IsBusy()) loop.exec();
+}
+
+// Median of the model's synchronous refill against the raw loop.
+double ModelToRaw(TShellFileList &model, const std::string &dir, int rounds, double *rawMs, double *modelMs)
+{
+    std::vector<double> raws, models, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        const double raw = BestOf(1, [&] { RawLoop(dir.c_str()); });
+        const double m = BestOf(1, [&] { model.RefillNow(); });
+        raws.push_back(raw);
+        models.push_back(m);
+        ratios.push_back(m / raw);
+    }
+    if (rawMs) *rawMs = Median(raws);
+    if (modelMs) *modelMs = Median(models);
+    return Median(ratios);
+}
+
+void MeasureMixed(const std::string &dir, const std::string &suffix)
+{
+    RawLoop(dir.c_str());
+    PItemIDList folder = PathToItemID(DecodeFileName(QByteArray::fromStdString(dir)));
+    if (!folder) return;
+    TAcceptAll view;
+    TShellFileList model(&view);
+    model.NavigateNow(folder);
+    double raw = 0, modelMs = 0;
+    const double ratio = ModelToRaw(model, dir, 7, &raw, &modelMs);
+    Print("raw_mixed_ms", suffix, raw);
+    Print("model_mixed_ms", suffix, modelMs);
+    Print("ratio_model_to_raw_mixed", suffix, ratio);
+    FreeItemID(folder);
+}
+
 void Measure(const std::string &dir, const std::string &suffix)
 {
     long entries = RawLoop(dir.c_str()); // warms the caches
@@ -141,29 +236,28 @@ void Measure(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder); // warms the type and icon caches
-    // The two loops take turns, so that both see the same load of the
-    // machine; the best run of each counts.
-    double raw = 1e300, modelMs = 1e300;
-    for (int i = 0; i < 6; ++i) {
-        raw = std::min(raw, BestOf(1, [&] { RawLoop(dir.c_str()); }));
-        modelMs = std::min(modelMs, BestOf(1, [&] { model.RefillNow(); }));
-    }
+    double raw = 0, modelMs = 0;
+    const double ratio = ModelToRaw(model, dir, 9, &raw, &modelMs);
     Print("raw_ms", suffix, raw);
     Print("model_ms", suffix, modelMs);
-    Print("ratio_model_to_raw", suffix, modelMs / raw);
+    Print("ratio_model_to_raw", suffix, ratio);
 
-    // The interface thread is held only while the batch is handed over:
-    // from the first filter event to the list-change event.
-    double uiBlock = 1e300;
+    // The worker refill against the synchronous one, in turns. The
+    // interface thread is held only while the batch is handed over: from the
+    // first filter event to the list-change event.
+    std::vector<double> asyncs, uiBlocks, asyncRatios;
     view.clock.start();
-    const double asyncMs = BestOf(3, [&] {
+    for (int i = 0; i < 7; ++i) {
         view.filtered = 0;
-        model.Refill();
-        while (model.IsBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        uiBlock = std::min(uiBlock, (view.applyEnd - view.applyStart) / 1e6);
-    });
-    Print("model_async_ms", suffix, asyncMs);
-    Print("model_async_ui_block_ms", suffix, uiBlock);
+        const double a = BestOf(1, [&] { RefillAsync(model); });
+        uiBlocks.push_back((view.applyEnd - view.applyStart) / 1e6);
+        const double s = BestOf(1, [&] { model.RefillNow(); });
+        asyncs.push_back(a);
+        asyncRatios.push_back(a / s);
+    }
+    Print("model_async_ms", suffix, Median(asyncs));
+    Print("model_async_ui_block_ms", suffix, Median(uiBlocks));
+    Print("ratio_async_to_sync", suffix, Median(asyncRatios));
 
     // Each re-sort starts from the name order.
     auto resort = [&](THeaderCaption column) {
@@ -227,5 +321,13 @@ int main(int argc, char **argv)
         }
         Measure(tmp.path().toStdString(), std::to_string(count));
     }
+    // The mixed folder at the largest count.
+    const int mixed = *std::max_element(counts.begin(), counts.end());
+    QTemporaryDir tmp;
+    if (!tmp.isValid() || !MakeMixedFolder(tmp.path().toStdString(), mixed)) {
+        std::fprintf(stderr, "cannot make the mixed test folder\n");
+        return 1;
+    }
+    MeasureMixed(tmp.path().toStdString(), std::to_string(mixed));
     return 0;
 }
