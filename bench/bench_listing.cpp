@@ -14,6 +14,7 @@
 //                       (the interface thread waits in its event loop)
 //   model_async_ui_block_ms  how long the interface thread is held by it
 //   ratio_model_to_raw  model_ms / raw_ms
+//   cpu_ratio_model_to_raw  the same for the processor time of the thread
 //   ratio_async_to_sync model_async_ms / model_ms
 //   ratio_model_to_raw_mixed  the same as ratio_model_to_raw for a folder
 //                       of mixed ASCII, accented and Japanese names
@@ -191,19 +192,35 @@ void RefillAsync(TShellFileList &model)
     if (model.IsBusy()) loop.exec();
 }
 
-// Median of the model's synchronous refill against the raw loop.
-double ModelToRaw(TShellFileList &model, const std::string &dir, int rounds, double *rawMs, double *modelMs)
+// The processor time of the calling thread, in milliseconds: on a busy
+// machine it varies far less than the elapsed time.
+double ThreadCpuMs()
 {
-    std::vector<double> raws, models, ratios;
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Median of the model's synchronous refill against the raw loop; cpuRatio:
+// the same for the processor time of the thread.
+double ModelToRaw(TShellFileList &model, const std::string &dir, int rounds, double *rawMs, double *modelMs,
+                  double *cpuRatio = nullptr)
+{
+    std::vector<double> raws, models, ratios, cpuRatios;
     for (int i = 0; i < rounds; ++i) {
+        const double c0 = ThreadCpuMs();
         const double raw = BestOf(1, [&] { RawLoop(dir.c_str()); });
+        const double c1 = ThreadCpuMs();
         const double m = BestOf(1, [&] { model.RefillNow(); });
+        const double c2 = ThreadCpuMs();
         raws.push_back(raw);
         models.push_back(m);
         ratios.push_back(m / raw);
+        cpuRatios.push_back((c2 - c1) / (c1 - c0));
     }
     if (rawMs) *rawMs = Median(raws);
     if (modelMs) *modelMs = Median(models);
+    if (cpuRatio) *cpuRatio = Median(cpuRatios);
     return Median(ratios);
 }
 
@@ -215,11 +232,12 @@ void MeasureMixed(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder);
-    double raw = 0, modelMs = 0;
-    const double ratio = ModelToRaw(model, dir, 7, &raw, &modelMs);
+    double raw = 0, modelMs = 0, cpuRatio = 0;
+    const double ratio = ModelToRaw(model, dir, 7, &raw, &modelMs, &cpuRatio);
     Print("raw_mixed_ms", suffix, raw);
     Print("model_mixed_ms", suffix, modelMs);
     Print("ratio_model_to_raw_mixed", suffix, ratio);
+    Print("cpu_ratio_model_to_raw_mixed", suffix, cpuRatio);
     FreeItemID(folder);
 }
 
@@ -236,11 +254,12 @@ void Measure(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder); // warms the type and icon caches
-    double raw = 0, modelMs = 0;
-    const double ratio = ModelToRaw(model, dir, 9, &raw, &modelMs);
+    double raw = 0, modelMs = 0, cpuRatio = 0;
+    const double ratio = ModelToRaw(model, dir, 9, &raw, &modelMs, &cpuRatio);
     Print("raw_ms", suffix, raw);
     Print("model_ms", suffix, modelMs);
     Print("ratio_model_to_raw", suffix, ratio);
+    Print("cpu_ratio_model_to_raw", suffix, cpuRatio);
 
     // The worker refill against the synchronous one, in turns. The
     // interface thread is held only while the batch is handed over: from the

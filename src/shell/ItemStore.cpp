@@ -12,32 +12,41 @@ TItemStore::~TItemStore()
     for (const TBlock &b : lists) std::free(b.data);
 }
 
-char *TItemStore::Take(std::vector<TBlock> &blocks, size_t size, size_t blockSize)
+char *TItemStore::Take(std::vector<TBlock> &blocks, size_t &current, size_t size, size_t blockSize)
 {
-    if (blocks.empty() || blocks.back().capacity - blocks.back().used < size) {
+    while (current < blocks.size() && blocks[current].capacity - blocks[current].used < size) ++current;
+    if (current == blocks.size()) {
         const size_t capacity = std::max(size, blockSize);
         char *data = static_cast<char *>(std::malloc(capacity));
         if (!data) return nullptr;
         blocks.push_back(TBlock{data, capacity, 0});
     }
-    TBlock &b = blocks.back();
+    TBlock &b = blocks[current];
     char *at = b.data + b.used;
     b.used += size;
     return at;
+}
+
+void TItemStore::Reset()
+{
+    for (TBlock &b : items) b.used = 0;
+    for (TBlock &b : lists) b.used = 0;
+    currentItems = currentLists = 0;
+    total = 0;
 }
 
 TShellFileItem *TItemStore::Make(TShellFileList *owner, PItemIDList id, const PShellFolder &folder)
 {
     // Blocks grow with the batch: small folders stay small.
     const size_t count = std::clamp<size_t>(total, 32, 2048);
-    char *at = Take(items, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
+    char *at = Take(items, currentItems, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
     if (!at) {
         FreeItemID(id);
         return nullptr;
     }
     ++total;
     const size_t size = size_t(ItemIDSize(id));
-    char *list = Take(lists, size, count * 64);
+    char *list = Take(lists, currentLists, size, count * 64);
     if (!list) return new (at) TShellFileItem(owner, id, folder); // keeps its own list
     std::memcpy(list, id, size);
     FreeItemID(id);
@@ -52,8 +61,8 @@ TShellFileItem *TItemStore::MakeFs(TShellFileList *owner, const PShellFolder &fo
     const int size = FsItemIDSize(length);
     if (!size) return nullptr;
     const size_t count = std::clamp<size_t>(total, 32, 2048);
-    char *at = Take(items, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
-    char *list = at ? Take(lists, size_t(size), count * 64) : nullptr;
+    char *at = Take(items, currentItems, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
+    char *list = at ? Take(lists, currentLists, size_t(size), count * 64) : nullptr;
     if (!list) return nullptr;
     ++total;
     auto *item = new (at) TShellFileItem(owner, WriteFsItemID(list, kind, data, name, length), folder);

@@ -33,6 +33,10 @@ public:
     TShellFileItem *MakeFs(TShellFileList *owner, const PShellFolder &folder, quint8 kind, const TFsData &data,
                            const char *name, int length);
     static void Destroy(TShellFileItem *item);
+    // Forgets every item (destroyed by the caller before) and keeps the
+    // memory for the next batch: a refill into memory that was used before
+    // does not wait for the system to hand out and clear fresh pages.
+    void Reset();
 
 private:
     struct TBlock
@@ -41,9 +45,11 @@ private:
         size_t capacity;
         size_t used;
     };
-    static char *Take(std::vector<TBlock> &blocks, size_t size, size_t blockSize);
+    static char *Take(std::vector<TBlock> &blocks, size_t &current, size_t size, size_t blockSize);
 
     std::vector<TBlock> items;
     std::vector<TBlock> lists;
+    size_t currentItems = 0; // the blocks being filled
+    size_t currentLists = 0;
     size_t total = 0;
 };

@@ -5,6 +5,7 @@
 #include "util/PathText.h"
 
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -92,19 +93,36 @@ int TShellFileList::IndexOf(const TShellFileItem *item) const
 
 void TShellFileList::Clear()
 {
+    DropItems();
+    FSpareStore.reset();
+}
+
+std::unique_ptr<TItemStore> TShellFileList::DropItems()
+{
     for (TShellFileItem *item : FItems) TItemStore::Destroy(item);
-    FStore.reset();
+    std::unique_ptr<TItemStore> store = std::move(FStore);
+    if (store) store->Reset();
     FItems.clear();
     FKeys.clear();
     FTotalSize = 0;
     ++FItemsSerial;
+    return store;
+}
+
+void TShellFileList::KeepSpareStore(std::unique_ptr<TItemStore> store)
+{
+    if (!store || FSpareStore) return;
+    FSpareStore = std::move(store);
+    // Kept for a refill that follows soon (a watcher report, a sort of
+    // navigations), not for ever.
+    QTimer::singleShot(3000, this, [this] { FSpareStore.reset(); });
 }
 
 void TShellFileList::ReleaseItemsInBackground()
 {
     // Freeing a large batch takes a while; nothing else refers to it.
     if (FItems.size() < 4096) {
-        Clear();
+        KeepSpareStore(DropItems());
         return;
     }
     struct TOldBatch {
@@ -122,7 +140,16 @@ void TShellFileList::ReleaseItemsInBackground()
     FKeys.clear();
     FTotalSize = 0;
     ++FItemsSerial;
-    FReceiver->Start([old = std::move(old)]() mutable { old.reset(); }); // freed by the worker
+    // Destroyed by a worker; the memory comes back for the next refill.
+    FReceiver->Start([old = std::move(old), receiver = FReceiver]() mutable {
+        for (TShellFileItem *&item : old->items) {
+            TItemStore::Destroy(item);
+            item = nullptr;
+        }
+        if (old->store) old->store->Reset();
+        receiver->Post([old](TShellFileList *list) { list->KeepSpareStore(std::move(old->store)); });
+        old.reset();
+    });
 }
 
 void TShellFileList::Renumber(int from)
@@ -278,6 +305,7 @@ void TShellFileList::StartFill(bool navigation, bool fromWatcher, int remembered
     StopWatchers();
     FTotalSize = 0;
     std::shared_ptr<TFillJob> job = MakeFillJob(navigation, fromWatcher, rememberedRow);
+    if (FSpareStore) job->store = std::move(FSpareStore);
     FFillJob = job;
     SetBusy();
     FReceiver->Start([job, receiver = FReceiver] {
@@ -299,9 +327,11 @@ int TShellFileList::RunFillNow(bool navigation, int rememberedRow)
         // serves the new ones.
         job->cleared = true;
         FOwner->BeginUpdate();
-        Clear();
+        std::unique_ptr<TItemStore> store = DropItems();
         FOwner->SetRowCount(0);
         FOwner->EndUpdate();
+        if (store) job->store = std::move(store);
+        else if (FSpareStore) job->store = std::move(FSpareStore);
         job->Fill();
     }
     ApplyFill(job);
@@ -316,7 +346,7 @@ int TShellFileList::EnterFolder(PCItemIDList absolute)
     CancelJobs();
     // The rows of the old folder go at once: their items belong to it.
     FOwner->BeginUpdate();
-    Clear();
+    KeepSpareStore(DropItems());
     FOwner->SetRowCount(0);
     FOwner->EndUpdate();
     ApplyColumnLayout();

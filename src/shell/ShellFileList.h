@@ -243,6 +243,10 @@ private:
     void CancelJobs();
     void SetBusy();
     void ReleaseItemsInBackground();
+    // Destroys the items and empties the model, returning their store's
+    // memory for reuse (nothing when there was none).
+    std::unique_ptr<TItemStore> DropItems();
+    void KeepSpareStore(std::unique_ptr<TItemStore> store);
     void Renumber(int from = 0);
     void OnNamesChanged(QObject *sender, const QString &path);
     void OnInfoChanged(QObject *sender, const QString &path);
@@ -267,6 +271,7 @@ private:
 
     std::vector<TShellFileItem *> FItems;
     std::unique_ptr<TItemStore> FStore; // where FItems live
+    std::unique_ptr<TItemStore> FSpareStore; // emptied memory for the next refill
     // The items' name sort keys, back to back (TShellFileItem::FKeyOffset).
     std::string FKeys;
     TShItemIDType FFolderType = itUnknown;

@@ -313,14 +313,8 @@ void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out
 
 bool NaturalAppendKeyIfAscii(const char *bytes, qsizetype length, std::string &out)
 {
-    // File names are at most 255 bytes: their keys are made on the stack.
-    char buffer[1024];
-    if (length <= qsizetype(sizeof buffer / 4)) {
-        const char *end = WriteAsciiKey(bytes, length, buffer);
-        if (!end) return false;
-        out.append(buffer, size_t(end - buffer));
-        return true;
-    }
+    // Written in place (a copy from a buffer just written would wait for
+    // those stores); room for the longest key, then cut.
     const size_t start = out.size();
     out.resize(start + size_t(length) * 4);
     const char *end = WriteAsciiKey(bytes, length, out.data() + start);
