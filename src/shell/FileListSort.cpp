@@ -92,10 +92,24 @@ void TFileListSorter::EnsureKey(TShellFileItem *item, std::string &keys)
     SetKey(item, name, length, keys);
 }
 
+void TFileListSorter::AppendKey(const char *name, int length, std::string &keys)
+{
+    if (!NaturalAppendKeyIfAscii(name, length, keys)) NaturalAppendKey(DecodeFileName(name, length), keys);
+}
+
+int TFileListSorter::Compare(const TShellFolder *folder, const TSortParams &p, const TShellFileItem *a,
+                             const TShellFileItem *b)
+{
+    if (p.bias && a->IsFolder() != b->IsFolder()) return (a->IsFolder() ? 20 : -20) * p.direction;
+    bool ok = false;
+    const int v = folder ? folder->CompareIDs(p.lParam, a->PartItemID(), b->PartItemID(), &ok) : 0;
+    return (ok ? int(qint16(quint16(v))) : 0) * p.direction;
+}
+
 void TFileListSorter::SetKey(TShellFileItem *item, const char *name, int length, std::string &keys)
 {
     const size_t start = keys.size();
-    if (!NaturalAppendKeyIfAscii(name, length, keys)) NaturalAppendKey(DecodeFileName(name, length), keys);
+    AppendKey(name, length, keys);
     const size_t length2 = keys.size() - start;
     if (length2 > 0xFFFF || start > 0xFFFFFFFFu) {
         keys.resize(start);

@@ -34,6 +34,12 @@ struct TFileListSorter
 {
     // Makes the item's name key in keys when it is a plain entry without one.
     static void EnsureKey(TShellFileItem *item, std::string &keys);
+    // Appends the name key of name bytes.
+    static void AppendKey(const char *name, int length, std::string &keys);
+    // The order the sort gives, asked of the folder (CompareIDs with the
+    // column, the old rule's date bias, the direction): <0, 0 or >0.
+    static int Compare(const TShellFolder *folder, const TSortParams &p, const TShellFileItem *a,
+                       const TShellFileItem *b);
     // Makes the name key of a plain entry from its name bytes.
     static void SetKey(TShellFileItem *item, const char *name, int length, std::string &keys);
     // Sorts the items and renumbers them (FIndex).

@@ -97,6 +97,49 @@ void TShellFileList::Clear()
     FSpareStore.reset();
 }
 
+bool TShellFileList::IsConsistent() const
+{
+    std::string key;
+    bool keysComplete = true;
+    for (int row = 0; row < Count(); ++row) {
+        const TShellFileItem *item = FItems[size_t(row)];
+        if (!item || item->FOwner != this || item->FIndex != row) {
+            qWarning("file list: row %d holds %s", row, item ? "an item with another row or owner" : "no item");
+            return false;
+        }
+        const quint8 kind = ElementKind(item->PartItemID());
+        if (!item->FHasKey) {
+            if (kind == ikFolder || kind == ikFile) keysComplete = false;
+            continue;
+        }
+        if (size_t(item->FKeyOffset) + item->FKeyLength > FKeys.size()) {
+            qWarning("file list: the name key of row %d lies outside the key store", row);
+            return false;
+        }
+        const char *name;
+        int length;
+        key.clear();
+        if (ElementNameView(item->PartItemID(), name, length)) {
+            TFileListSorter::AppendKey(name, length, key);
+        }
+        if (key.size() != item->FKeyLength
+            || std::memcmp(key.data(), FKeys.data() + item->FKeyOffset, key.size()) != 0) {
+            qWarning("file list: the name key of row %d is not the key of its name", row);
+            return false;
+        }
+    }
+    if (!FOrdered || !keysComplete || Count() < 2) return true;
+    const PShellFolder folder = ShellFolder();
+    const TSortParams params = MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType);
+    for (int row = 0; row + 1 < Count(); ++row) {
+        if (TFileListSorter::Compare(folder.data(), params, FItems[size_t(row)], FItems[size_t(row) + 1]) >= 0) {
+            qWarning("file list: rows %d and %d are out of order", row, row + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<TItemStore> TShellFileList::DropItems()
 {
     for (TShellFileItem *item : FItems) TItemStore::Destroy(item);
@@ -419,6 +462,7 @@ void TShellFileList::ApplyFill(const std::shared_ptr<TFillJob> &job)
     const TSortParams now = MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType);
     const bool wantSort = HasFileSystemPath() || FSortType != hcAttr;
     if (wantSort && (!job->doSort || !SameParams(job->sort, now))) SortItems(); // the sort changed meanwhile
+    FOrdered = wantSort;
     if (job->diskKnown) {
         FDiskPath = job->path;
         FDiskFree = job->diskFree;
@@ -457,6 +501,7 @@ void TShellFileList::FolderGone()
 void TShellFileList::SortItems()
 {
     if (!HasFileSystemPath() && FSortType == hcAttr) return;
+    FOrdered = true;
     TFileListSorter::Sort(FItems, FKeys, ShellFolder(), MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType));
 }
 
@@ -662,6 +707,7 @@ void TShellFileList::ApplyStat(const std::shared_ptr<TStatJob> &job)
     } else if (job->itemsSerial == FItemsSerial && !job->cancel) {
         for (size_t i = 0; i < job->ok.size(); ++i)
             if (job->ok[i]) job->items[i]->UpdateFindData(job->data[i]);
+        FOrdered = false; // the rows keep their places until the next sort
         FTotalSize = 0;
         FOwner->Repaint();
     }

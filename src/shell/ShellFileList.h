@@ -124,6 +124,12 @@ public:
     // Frees every item and resets the total size (the row count is the
     // caller's business).
     void Clear();
+    // The model's own check, for tests: every item's row matches its index
+    // and owner, every name key stored is the key of the item's name, and,
+    // unless find data changed or an item was renamed since the last sort,
+    // neighbouring rows are in the folder's order for the sort column.
+    // Reports the first fault found with qWarning.
+    bool IsConsistent() const;
 
     // ---- the folder ----
     PCItemIDList RootItemID() const { return FRootItemID; }
@@ -287,6 +293,7 @@ private:
     qint64 FDiskSize = 0;
     qint64 FDiskAt = -1;         // FClock time of the answer, -1: none
     bool FBusy = false;
+    bool FOrdered = false; // the rows are in the sort order (IsConsistent)
     std::function<void()> FProbe;
     std::function<void()> FDiskProbe;
     std::unique_ptr<TShellFileListOwner> FOwnOwner; // the view-less owner

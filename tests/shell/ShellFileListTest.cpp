@@ -26,6 +26,7 @@ namespace {
 class TFakeView : public TShellFileListOwner
 {
 public:
+    const TShellFileList *model = nullptr; // checked after every step
     bool ready = true;
     bool includeHidden = true;
     TShVirtuaItems virtua{itBitBucket, itNetWork};
@@ -71,7 +72,13 @@ public:
             ++selChanges;
         }
     }
-    void Repaint() override { ++repaints; }
+    void Repaint() override
+    {
+        ++repaints;
+        if (model) {
+            EXPECT_TRUE(model->IsConsistent());
+        }
+    }
     int ColumnCount() const override { return int(columns.size()); }
     QList<int> ColumnOrder() const override { return order; }
     int ColumnWidth(int column) const override { return column < widths.size() ? widths[column] : 0; }
@@ -87,7 +94,15 @@ public:
     {
         if (filter) filter(item, accept);
     }
-    void ShListChange() override { ++listChanges; }
+    // Every list change and repaint ends a step of the model: it must hold
+    // together then.
+    void ShListChange() override
+    {
+        ++listChanges;
+        if (model) {
+            EXPECT_TRUE(model->IsConsistent());
+        }
+    }
     void ShFolderGone() override { ++gone; }
 
     int SelectedCount() const { return int(selected.count(true)); }
@@ -189,6 +204,7 @@ TEST_F(ShellFileListTest, SortAgreesWithTheFolderOrderInEveryColumn)
     TListGuard id(IdOf(dir));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     ASSERT_EQ(list.NavigateNow(id.p), int(std::size(files)) + 5);
     for (bool oldSort : {false, true}) {
         list.SetOldSort(oldSort);
@@ -229,6 +245,7 @@ TEST_F(ShellFileListTest, OldSortPutsFoldersAfterFilesByDateAscending)
     TListGuard id(IdOf(dir));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     list.NavigateNow(id.p);
 
     list.Sort(hcLastWrite); // new rule: folders first in both directions
@@ -248,6 +265,7 @@ TEST_F(ShellFileListTest, ResortKeepsSelectionThroughTheSmallerSetAndFocus)
     TListGuard id(IdOf(dir));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     ASSERT_EQ(list.NavigateNow(id.p), 8);
 
     for (int keep : {1, 7}) { // all but one selected; then one selected
@@ -295,6 +313,7 @@ TEST_F(ShellFileListTest, EmptyAndSingleFoldersAndFocusAfterRefill)
     TListGuard emptyId(IdOf(empty)), oneId(IdOf(one)), manyId(IdOf(many));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
 
     EXPECT_EQ(list.NavigateNow(emptyId.p), 0);
     EXPECT_EQ(view.focused, -1); // focus stays off
@@ -325,6 +344,7 @@ TEST_F(ShellFileListTest, FilterEventHiddenFilesAndTotalSize)
     TFakeView view;
     view.filter = [](TShellFileItem *item, bool &accept) { accept = !item->Caption().endsWith(u".log"); };
     TShellFileList list(&view);
+    view.model = &list;
 
     EXPECT_EQ(Names(list), QList<QByteArray>{});
     list.NavigateNow(id.p);
@@ -351,6 +371,7 @@ TEST_F(ShellFileListTest, DesktopShowsTrashAndNetworkOnlyWhenAsked)
     TListGuard desktop(AllocItemID(2));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     auto kinds = [&] {
         QList<int> out;
         for (int i = 0; i < list.Count(); ++i) out.append(list.FileItem(i)->ItemIDType());
@@ -378,6 +399,7 @@ TEST_F(ShellFileListTest, AttributeSortDoesNothingWithoutAPath)
     TListGuard computer(MakeVirtualItemID(vfComputer));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     list.NavigateNow(computer.p);
     ASSERT_EQ(list.FolderType(), itMyComputer);
     QList<QByteArray> before = Names(list);
@@ -397,6 +419,7 @@ TEST_F(ShellFileListTest, ColumnLayoutIsKeptAcrossFolders)
     TListGuard id(IdOf(dir)), computer(MakeVirtualItemID(vfComputer));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     list.NavigateNow(id.p); // never saved: five columns in their order
     ASSERT_EQ(view.columns.size(), 5);
     EXPECT_TRUE(view.columns[hcSize].RightAligned);
@@ -425,6 +448,7 @@ TEST_F(ShellFileListTest, AsyncRefillIsBusyAndANewerNavigationWins)
     TListGuard slowId(IdOf(slow)), quickId(IdOf(quick));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     QList<bool> busy;
     QObject::connect(&list, &TShellFileList::busyChanged, [&busy](bool on) { busy.append(on); });
     std::atomic<int> probed{0};
@@ -537,6 +561,7 @@ TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
     TListGuard id(IdOf(dir));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     const int count = list.NavigateNow(id.p);
     EXPECT_GE(count, 7);
     QList<QByteArray> names = Names(list);
@@ -598,6 +623,7 @@ TEST_F(ShellFileListTest, UnreadableFolderAndUnsearchableEntries)
     auto check = [&]() -> int {
         TFakeView view;
         TShellFileList list(&view, true);
+        view.model = &list;
         if (list.NavigateNow(lockedId.p) != 0) return 1;
         if (list.NavigateNow(blindId.p) != 2) return 2;
         if (Names(list) != QList<QByteArray>{"sub", "file"}) return 3;
@@ -679,6 +705,7 @@ TEST_F(ShellFileListTest, FileItemsAnswerFromTheirListAndRename)
     TListGuard id(IdOf(dir));
     TFakeView view;
     TShellFileList list(&view);
+    view.model = &list;
     list.NavigateNow(id.p);
     TShellFileItem *folder = list.FileItem(0), *doc = list.FileItem(1);
     EXPECT_TRUE(folder->IsFolder());
