@@ -7,6 +7,7 @@
 #include "app/BaseFolder.h"
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -292,6 +293,7 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
+    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -467,6 +469,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();
@@ -634,6 +637,7 @@ void TMainForm::SyncViewChecks()
             a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
+    check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());
     check("mnuShowtBarTree", !tBarTree->isHidden());
     check("mnuShowToolBarAddress", m_bandWanted[0]);
     check("mnuShowToolBarMoji", m_bToolBarCaptions);

@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
 #include "util/DebugTrace.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -17,7 +18,7 @@ void TMainForm::LoadOptions(const TMemIniFile &ini)
     TOptionControlState controls;
     ReadTypeIni(ini, m_sBaseDir, &m_TypeIni, &controls);
 
-    m_bShowHiddenItem = controls.ShowHiddenItem;
+    ShellTreeViewEx->SetIncludeHidden(controls.ShowHiddenItem);
     m_bShowGridLines = controls.ShowGridLines;
     if (QAction *grid = FindCommand(QStringLiteral("mnuShowGrid")); grid && grid->isCheckable())
         grid->setChecked(controls.ShowGridLines);
@@ -55,6 +56,7 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    ApplyTreeOptions();
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)

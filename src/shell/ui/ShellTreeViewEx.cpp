@@ -189,7 +189,8 @@ int TShellTreeViewEx::WaitMilliseconds() { return g_waitMs.load(); }
 void TShellTreeViewEx::SetWaitMilliseconds(int ms) { g_waitMs.store(qMax(0, ms)); }
 
 TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
-    : QTreeWidget(parent), FJobs(std::make_unique<TBackgroundJobs>(this))
+    : QTreeWidget(parent), FJobs(std::make_unique<TBackgroundJobs>(this)),
+      FWatchJobs(std::make_unique<TBackgroundJobs>(this))
 {
     setObjectName(QStringLiteral("ShellTreeViewEx"));
     setColumnCount(1);
@@ -235,6 +236,7 @@ TShellTreeViewEx::~TShellTreeViewEx()
     FShDirWatcher->Stop();
     FChangeTimer.stop();
     FJobs.reset(); // no listing arrives any more
+    FWatchJobs.reset();
     FreeItemID(FPendingNameSpace);
     clear();
 }
@@ -966,8 +968,7 @@ void TShellTreeViewEx::UpdateWatchedFolders()
             if (ShIsDirectory(path)) checked->append(path);
         }
     };
-    FJobs->Start(work, [this, serial, checked] {
-        SetBusyState();
+    FWatchJobs->Start(work, [this, serial, checked] {
         if (serial == FWatchSerial && !FWatchSuspended) FShDirWatcher->SetFolders(*checked);
     });
 }

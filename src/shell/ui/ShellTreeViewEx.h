@@ -302,7 +302,8 @@ private:
     QHash<quint64, TShellTreeNode *> FNodes;
     quint64 FNextKey = 1;
     QHash<quint64, int> FPendingNodes;   // nodes whose listing is late (count of jobs)
-    std::unique_ptr<TBackgroundJobs> FJobs;
+    std::unique_ptr<TBackgroundJobs> FJobs;      // listings, paths, renames: the busy state
+    std::unique_ptr<TBackgroundJobs> FWatchJobs; // checks of the watched folders
     PItemIDList FPendingNameSpace = nullptr;
     quint64 FPathSerial = 0;             // the newest SetPath
     bool FPathJobPending = false;
