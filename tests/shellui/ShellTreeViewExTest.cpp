@@ -125,6 +125,14 @@ TEST_F(ShellTreeViewExTest, PathsAreFoundInFolderOrderWithMarksAndHiddenFolders)
     tree.SetIncludeHidden(true);
     EXPECT_EQ(ChildTexts(a), (QStringList{".hidden", "b", "B2", "x"}));
 
+    // A folder made a moment ago is found before the watcher tells of it,
+    // also where it sorts before the folders listed.
+    const QByteArray fresh = Dir("a/0new");
+    tree.SetPath(Text(fresh));
+    EXPECT_EQ(tree.Path(), Text(fresh));
+    EXPECT_EQ(ChildTexts(a), (QStringList{".hidden", "0new", "b", "B2", "x"}));
+    tree.SetPath(Text(c));
+
     // Selecting the same folder again does nothing; a missing one selects
     // the desktop; virtual folders are reached by their names.
     QSignalSpy changes(&tree, &TShellTreeViewEx::OnChange);
@@ -218,6 +226,12 @@ TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedO
     TShellTreeNode *w = tree.Selected()->ParentNode()->ParentNode();
     ASSERT_EQ(w->Data()->PathBytes(), FBase + "/w");
     ASSERT_TRUE(w->isExpanded());
+    // The expanded folders are watched.
+    TShDirWatcher *watcher = tree.ShDirWatcher();
+    const QString watched = Text(FBase + "/w/");
+    ASSERT_TRUE(WaitUntil([&] {
+        return watcher->Folders().contains(watched) && watcher->OpenCount() >= watcher->Folders().size();
+    }));
 
     // Made outside: a new folder under the expanded parent, in order.
     ASSERT_EQ(::mkdir(FBase + "/w/c", 0755), 0);

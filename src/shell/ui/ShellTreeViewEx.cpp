@@ -97,13 +97,7 @@ public:
         // Run after the editor has closed: the rename may reorder the nodes.
         const quint64 key = node->Key();
         QMetaObject::invokeMethod(FTree, [tree = FTree, key, text] {
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                TShellTreeNode *n = TShellTreeViewEx::NodeOf(*it);
-                if (n->Key() == key) {
-                    tree->RenameNode(n, text);
-                    return;
-                }
-            }
+            if (TShellTreeNode *n = tree->NodeByKey(key)) tree->RenameNode(n, text);
         }, Qt::QueuedConnection);
     }
 
@@ -245,12 +239,14 @@ quint64 TShellTreeViewEx::RegisterNode(TShellTreeNode *node)
 {
     const quint64 key = FNextKey++;
     FNodes.insert(key, node);
+    FLiveNodes.insert(node);
     return key;
 }
 
 void TShellTreeViewEx::NodeGone(TShellTreeNode *node)
 {
     FNodes.remove(node->Key());
+    FLiveNodes.remove(node);
     if (FDestroying) return;
     const bool history = FUndoList.removeAll(node) + FRedoList.removeAll(node) > 0;
     if (FUndoItem == node) FUndoItem = nullptr;
@@ -509,44 +505,45 @@ TShellTreeNode *TShellTreeViewEx::FindNode(PCItemIDList absolute, bool *pending)
     TShellTreeNode *child = firstChild(root);
     PCItemIDList element = absolute;
     bool listedAgain = false;
-    while (child && child->IsValid()) {
-        PItemIDList current = CopyFirstItemID(element);
-        const TItemIDCompare r =
-            CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data());
-        FreeItemID(current);
-        if (r == icSame) {
-            element = NextItemID(element);
-            if (!element) return child;
-            parent = child;
-            if (!child->isExpanded()) child->setExpanded(true); // lists it
-            if (pending && ListingPending(child->Key())) {
-                *pending = true;
-                return root;
+    for (;;) {
+        TItemIDCompare r = icBefore;
+        if (child && child->IsValid()) {
+            PItemIDList current = CopyFirstItemID(element);
+            r = CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data());
+            FreeItemID(current);
+            if (r == icSame) {
+                element = NextItemID(element);
+                if (!element) return child;
+                parent = child;
+                if (!child->isExpanded()) child->setExpanded(true); // lists it
+                if (pending && ListingPending(child->Key())) {
+                    *pending = true;
+                    return root;
+                }
+                child = firstChild(parent);
+                listedAgain = false;
+                continue;
             }
-            child = firstChild(parent);
-            listedAgain = false;
-            continue;
+            if (r == icFailed) break;
+            if (r == icBefore) {
+                const int at = parent->indexOfChild(child);
+                if (at + 1 < parent->childCount()) {
+                    child = parent->ChildNode(at + 1);
+                    continue;
+                }
+            }
         }
-        if (r != icBefore) break;
-        const int at = parent->indexOfChild(child);
-        if (at + 1 < parent->childCount()) {
-            child = parent->ChildNode(at + 1);
-            continue;
-        }
+        // Not among the children as they were listed: the folder may be new
+        // (the watcher reports a while after the change), so the parent is
+        // listed once more.
         if (listedAgain) break;
-        // The entry may be new: list the parent once more.
         listedAgain = true;
-        const quint64 key = child->Key();
         if (!UpDateFolder(parent)) {
             if (pending && ListingPending(parent->Key())) *pending = true;
             break;
         }
-        TShellTreeNode *same = NodeByKey(key);
-        if (!same) break;
-        const int again = parent->indexOfChild(same);
-        child = again + 1 < parent->childCount() ? parent->ChildNode(again + 1) : nullptr;
+        child = parent->childCount() ? parent->ChildNode(0) : nullptr;
     }
-    if (pending && *pending) return root;
     return root;
 }
 
@@ -663,8 +660,8 @@ void TShellTreeViewEx::OnCurrentChanged(QTreeWidgetItem *current, QTreeWidgetIte
 {
     if (FDestroying || FReordering) return;
     TShellTreeNode *node = NodeOf(current);
-    TShellTreeNode *left = NodeOf(previous);
-    if (node && node != FUndoItem && left && FNodes.contains(left->Key())) {
+    TShellTreeNode *left = FLiveNodes.contains(previous) ? NodeOf(previous) : nullptr;
+    if (node && node != FUndoItem && left) {
         AddToHistory(FUndoList, left);
         while (FUndoList.size() > MaxHistory) FUndoList.removeFirst();
         FUndoItem = nullptr;

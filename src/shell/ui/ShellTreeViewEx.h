@@ -26,6 +26,7 @@
 #include "shell/ShellTreeLoader.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
@@ -93,6 +94,8 @@ public:
     TShellTreeNode *RootNode() const;
     TShellTreeNode *Selected() const;
     static TShellTreeNode *NodeOf(QTreeWidgetItem *item) { return static_cast<TShellTreeNode *>(item); }
+    // The node of a key (TShellTreeNode::Key); nothing once it is gone.
+    TShellTreeNode *NodeByKey(quint64 key) const { return FNodes.value(key); }
     // The node of an absolute list, expanding the nodes on the way; the
     // root when the whole list is not matched (or it is missing). pending,
     // when given, turns true when a listing on the way is late: the result
@@ -238,7 +241,6 @@ private:
 
     quint64 RegisterNode(TShellTreeNode *node);
     void NodeGone(TShellTreeNode *node);
-    TShellTreeNode *NodeByKey(quint64 key) const { return FNodes.value(key); }
     void BuildRoot();
     TTreeListOptions ListOptions() const;
     // Lists the nodes on a worker; apply runs with the listings when they
@@ -300,6 +302,7 @@ private:
     TShellTreeNode *FDropHighlight = nullptr;
 
     QHash<quint64, TShellTreeNode *> FNodes;
+    QSet<const QTreeWidgetItem *> FLiveNodes; // to recognise a node that is gone by its address
     quint64 FNextKey = 1;
     QHash<quint64, int> FPendingNodes;   // nodes whose listing is late (count of jobs)
     std::unique_ptr<TBackgroundJobs> FJobs;      // listings, paths, renames: the busy state
