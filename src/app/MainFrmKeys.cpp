@@ -9,6 +9,7 @@
 #include "custom/MouseGesturePage.h"
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -205,7 +206,11 @@ void TMainForm::mgListGestureStart(bool &cancel)
 {
     // A right-drag that starts on a file item is the item's own (its menu,
     // its drag), never a gesture.
-    auto *list = qobject_cast<QAbstractItemView *>(ShellListViewEx);
+    QAbstractItemView *list = nullptr;
+    if (auto *view = qobject_cast<TShellListViewEx *>(ShellListViewEx))
+        list = view->ItemView();
+    else
+        list = qobject_cast<QAbstractItemView *>(ShellListViewEx);
     if (!list)
         return;
     const QPoint local = list->viewport()->mapFromGlobal(mgList->GesturePoint());
