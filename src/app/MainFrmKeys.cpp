@@ -7,6 +7,7 @@
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
 #include "custom/MouseGesturePage.h"
+#include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -56,7 +57,8 @@ public:
         });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
-        resize(560, 420);
+        page->lvMouseG->setFocus();
+        resize(sizeHint().width(), 480);
     }
     TMouseGesturePage *page = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "custom/ReportList.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -19,12 +21,16 @@ TReportList::TReportList(const QStringList &headers, const QList<int> &widths, Q
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
+    int total = 0;
     for (int c = 0; c < widths.size() && c < headers.size(); ++c) {
+        total += widths[c];
         if (widths[c] > 0)
             setColumnWidth(c, widths[c]);
         else
             setColumnHidden(c, true);
     }
+    // Every visible column fits without scrolling sideways.
+    setMinimumWidth(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth() + 4);
 }
 
 void TReportList::SetRows(const QList<QStringList> &rows)

@@ -37,6 +37,7 @@ TfrmEditShortCut::TfrmEditShortCut(QWidget *parent, const QList<QAction *> &comm
     setWindowTitle(QStringLiteral("キー割り当て変更"));
     setModal(true);
     BuildControls();
+    resize(sizeHint().width(), 600);
     chkShortCut->setChecked(shortCutOn);
     FillRows();
 
@@ -100,7 +101,7 @@ void TfrmEditShortCut::BuildControls()
         {40, 200, 150, 0}, this);
     ListViewKey->setObjectName(QStringLiteral("ListViewKey"));
     ListViewKey->setAccessibleName(QStringLiteral("キー割り当て"));
-    ListViewKey->setMinimumSize(420, 300);
+    ListViewKey->setMinimumHeight(300);
     connect(ListViewKey->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmEditShortCut::ColumnClick);
     connect(ListViewKey, &QTableWidget::cellClicked, this, [this] { LoadRowIntoEditor(); });
     layout->addWidget(ListViewKey, 1);
