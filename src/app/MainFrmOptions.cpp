@@ -4,8 +4,9 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
-#include "util/DebugTrace.h"
+#include "custom/TTKMouseGestures.h"
 #include "shell/ui/ShellTreeViewEx.h"
+#include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -57,6 +58,8 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
     ApplyTreeOptions();
+    if (mgList)
+        mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)
