@@ -7,6 +7,8 @@
 #include "app/BaseFolder.h"
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
+#include "custom/CommandSet.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -130,7 +133,12 @@ TMainForm::~TMainForm() = default;
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
-    return m_mainMenu ? m_mainMenu->FindCommand(name) : nullptr;
+    if (!m_mainMenu)
+        return nullptr;
+    if (QAction *fixed = m_mainMenu->FindCommand(name))
+        return fixed;
+    // Items built at run time (favorites, tools, drives, user menus).
+    return FindCommandItem(m_mainMenu->MenuBar()->actions(), name);
 }
 
 QString TMainForm::IniFileName() const
@@ -243,6 +251,8 @@ void TMainForm::BuildControls()
     UpdateBandVisibility(2);
     UpdateBandVisibility(3);
     UpdateBandVisibility(4);
+
+    CreateKeysAndGestures();
 }
 
 void TMainForm::BuildToolBar()
@@ -292,6 +302,7 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
+    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -412,6 +423,10 @@ void TMainForm::FormCreate()
 
     ShowCustomToolBar();
     ShowLinkBar();
+
+    // Last: gestures and key bindings refer to every command, including
+    // those built at run time above.
+    StartKeysAndGestures();
 }
 
 void TMainForm::ShowCustomToolBar()
@@ -467,6 +482,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();
@@ -634,6 +650,7 @@ void TMainForm::SyncViewChecks()
             a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
+    check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());
     check("mnuShowtBarTree", !tBarTree->isHidden());
     check("mnuShowToolBarAddress", m_bandWanted[0]);
     check("mnuShowToolBarMoji", m_bToolBarCaptions);
