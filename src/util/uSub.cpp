@@ -1,6 +1,5 @@
 #include "util/uSub.h"
 
-#include "shell/ItemID.h"
 #include "util/NaturalCompare.h"
 #include "util/PathText.h"
 
@@ -366,23 +365,6 @@ QString GetVolumeLabel(const QString &root)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return VolumeLabelFrom(root, file.readAll(), QStringLiteral("/dev/disk/by-label"));
-}
-
-QString NormalizeShellPath(const QString &path)
-{
-    if (path.isEmpty())
-        return QString();
-    // A relative path from the command line means the current folder's
-    // entry; parsing names (trash:///, file://, ~) are left to the namespace.
-    QString text = path;
-    if (!text.startsWith(u'/') && !text.startsWith(u'~') && !text.contains(QLatin1String(":/")))
-        text = QDir::currentPath() + u'/' + text;
-    PItemIDList id = nullptr;
-    if (!PathToItemID(text, id))
-        return QString();
-    const QString result = ItemIDToPath(id);
-    FreeItemID(id);
-    return result;
 }
 
 QDateTime FileTimeToLocalDateTime(FileTime time)
