@@ -1,7 +1,8 @@
 #include "shell/EasyThread.h"
 
+#include "shell/OwnerLink.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
@@ -199,7 +200,10 @@ void TEasyThread::Synchronize(const TThreadSync &method)
     FState->pending = request;
     FState->cv.notify_all(); // a WaitFor on the interface thread serves it
     lock.unlock();
-    QMetaObject::invokeMethod(app, SyncPoster(FState, request), Qt::QueuedConnection);
+    // The poster releases the worker when the call is dropped unrun (the
+    // application went away): so it is shared, and dropped with the call.
+    auto poster = std::make_shared<SyncPoster>(FState, request);
+    ApplicationLink()->Post([poster](QObject *) { (*poster)(); });
     lock.lock();
     FState->cv.wait(lock, [&] { return FState->pending != request; });
 }
