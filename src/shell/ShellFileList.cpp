@@ -441,7 +441,7 @@ struct TShellFileList::TFillJob {
     void Fill()
     {
         items.reserve(1000);
-        const bool listed = folder->EnumObjects(flags, [this](PItemIDList id) {
+        folder->EnumObjects(flags, [this](PItemIDList id) {
             if (probe) probe();
             if (!Keep(id)) {
                 FreeItemID(id);
@@ -455,7 +455,10 @@ struct TShellFileList::TFillJob {
         }, &cancel);
         if (cancel.load()) return;
         keys.shrink_to_fit(); // kept as long as the items
-        if (!listed && !path.isEmpty()) {
+        // A folder removed while it was read lists what was read before (or
+        // nothing) without an error: whether it is still there is asked
+        // after every listing, whoever started it.
+        if (!path.isEmpty()) {
             struct stat st;
             if (::stat(path.constData(), &st) != 0 ? (errno == ENOENT || errno == ENOTDIR) : !S_ISDIR(st.st_mode))
                 gone = true;
@@ -834,7 +837,7 @@ void TShellFileList::ApplyFill(const std::shared_ptr<TFillJob> &job)
         SetBusy();
         return;
     }
-    if (job->gone && job->fromWatcher) {
+    if (job->gone) {
         FolderGone();
         SetBusy();
         return;
