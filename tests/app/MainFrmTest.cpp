@@ -232,13 +232,17 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         WaitFor([&] { return form->isMaximized(); });
         form->close();
     }
-    TMemIniFile written(ini);
-    EXPECT_EQ(written.ReadInteger("Form", "WindowState", -1), 2);
-    EXPECT_EQ(written.ReadInteger("Form", "Top", -1), 20);
-    EXPECT_EQ(written.ReadInteger("Form", "Left", -1), 10);
-    EXPECT_EQ(written.ReadInteger("Form", "Width", -1), 640);
-    EXPECT_EQ(written.ReadInteger("Form", "Height", -1), 480);
-    EXPECT_EQ(written.ReadInteger("Form", "Splitter1", -1), 150);
+    // The file keeps the geometry written while the window was normal.
+    const auto expectKept = [&ini](const char *when) {
+        TMemIniFile written(ini);
+        EXPECT_EQ(written.ReadInteger("Form", "WindowState", -1), 2) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Top", -1), 20) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Left", -1), 10) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Width", -1), 640) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Height", -1), 480) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Splitter1", -1), 150) << when;
+    };
+    expectKept("maximized");
 
     // Resized, then maximized and closed: the file keeps the values it had.
     {
@@ -253,12 +257,7 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         WaitFor([&] { return form->isMaximized(); });
         form->close();
     }
-    TMemIniFile resized(ini);
-    EXPECT_EQ(resized.ReadInteger("Form", "WindowState", -1), 2);
-    EXPECT_EQ(resized.ReadInteger("Form", "Width", -1), 640);
-    EXPECT_EQ(resized.ReadInteger("Form", "Height", -1), 480);
-    EXPECT_EQ(resized.ReadInteger("Form", "Top", -1), 20);
-    EXPECT_EQ(resized.ReadInteger("Form", "Left", -1), 10);
+    expectKept("resized, then maximized");
 
     // The next start is maximized; closed again without ever being normal,
     // it still keeps that geometry.
@@ -269,12 +268,7 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         EXPECT_EQ(form->normalGeometry().size(), QSize(640, 480));
         form->close();
     }
-    TMemIniFile again(ini);
-    EXPECT_EQ(again.ReadInteger("Form", "WindowState", -1), 2);
-    EXPECT_EQ(again.ReadInteger("Form", "Top", -1), 20);
-    EXPECT_EQ(again.ReadInteger("Form", "Left", -1), 10);
-    EXPECT_EQ(again.ReadInteger("Form", "Width", -1), 640);
-    EXPECT_EQ(again.ReadInteger("Form", "Height", -1), 480);
+    expectKept("never normal");
 }
 
 TEST_F(MainFormFixture, BandIdsOutsideTheBandsLeaveTheOrder)
