@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "app/SingleInstance.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/FullDisk.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
@@ -183,7 +184,7 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
         EXPECT_FALSE(form->FindCommand("mnuShowDriveBar")->isChecked());
 
         // Close keys that only the layout writer writes.
-        form->m_bShowHiddenItem = false;
+        form->ShellTreeViewEx->SetIncludeHidden(false);
         form->m_bShowGridLines = true;
         form->m_iFCAMode = 1;
         form->m_TypeIni.ShortCut = true;
