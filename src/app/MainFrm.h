@@ -6,11 +6,13 @@
 //
 // The implementation is split by subsystem: MainFrm.cpp (creation, first
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
-// MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings).
+// MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
+// MainFrmBrowse.cpp (file list, address box, status bar, folder monitor).
 //
 // User-interface thread only.
 
 #include "app/TypeIni.h"
+#include "shell/ItemID.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -29,6 +31,11 @@ class QStatusBar;
 class QTabBar;
 class QToolBar;
 class TCoolBand;
+class TDirMonitor;
+class TShellFileItem;
+class TShellListViewEx;
+class TShellStatusBar;
+struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
 
@@ -59,10 +66,11 @@ public:
     QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
     QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
     QSplitter *Splitter1 = nullptr;     // side pane | file list
-    QWidget *ShellListViewEx = nullptr; // file list
+    TShellListViewEx *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
     QTabBar *TabControlEx = nullptr;    // tab strip
-    QStatusBar *ShellStatusBar = nullptr;
+    TShellStatusBar *ShellStatusBar = nullptr;
+    TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
     // Check items of the pane lists' pop-up menus whose state the layout
     // writer keeps ("Menu" section); their subsystems put them into menus.
     QAction *mnuFavTreeDbl = nullptr;
@@ -160,6 +168,21 @@ public:
     std::function<bool()> TreeCanClose;
     std::function<bool()> ListCanClose;
     bool CanClose() const;
+    // Drop the work that keeps the control busy (a listing stuck on a dead
+    // mount); the close query offers it. Unset: nothing to cancel.
+    std::function<void()> TreeCancelWork;
+    std::function<void()> ListCancelWork;
+
+    // ----- Browsing (MainFrmBrowse.cpp) -----
+    // The tree's change event: the folder now shown. Writes the address box,
+    // the application title and the folder monitor.
+    void ShellTreeViewExChange(PCItemIDList absolute);
+    // The address box's text (a path, "~/...", or a display name such as
+    // "ごみ箱") shown in the list; an unknown path is ignored.
+    void ShowFolderText(const QString &text);
+    // The status panels after a refill and after a selection change.
+    void UpdateListStatus();
+    void UpdateSelStatus(qint64 selSize);
 
 public Q_SLOTS:
     void mnuFileExitClick();
@@ -182,6 +205,15 @@ public Q_SLOTS:
     void tbtnFCAClick();
     void tbtnFilterClick();
     void tbtnViewPainClick();
+    void mnuShowHiddenClick();
+    void mnuShowGridClick();
+    void mnuSortByNameClick();
+    void mnuSortBySizeClick();
+    void mnuSortByTypeClick();
+    void mnuSortByDateClick();
+    void mnuSortCheckClick();
+    void mnuShowRefreshClick();
+    void mnuListAdjustWidthClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -194,6 +226,12 @@ private:
     void BuildControls();
     void BuildToolBar();
     void BuildPane();
+    void BuildBrowse();
+    void BrowseFirstShow();
+    void s_SortBy(int column);
+    void s_RunStatusCommand(const QString &name);
+    void s_ListExecute(TShellFileItem *item, bool &defaultAction);
+    void s_ListDrawItem(int row, TShellListDrawState &state);
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)

@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -55,6 +56,12 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    // The file list.
+    ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);
+    ShellListViewEx->SetHotTrack(m_TypeIni.ListHotTrack);
+    ShellListViewEx->SetRowSelect(m_TypeIni.ListRowSelect);
+    ShellListViewEx->SetGridLines(m_bShowGridLines);
+    ShellListViewEx->Repaint(); // the attribute colours
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)
