@@ -101,6 +101,14 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // Icon styles: every item fills its grid cell, so captions use the
+        // whole cell (the view asks once: the sizes are uniform).
+        if (FView->ViewStyle() != vsReport) return FView->IconCellSize();
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
 private:
     TShellListViewEx *FView;
     mutable int FRow = -1;
@@ -306,6 +314,11 @@ void TShellListViewEx::MakeViews()
     setFocusProxy(FIcons);
     const int w = qMax(1, width()) / kHeaderCaptionCount;
     for (int i = 0; i < kHeaderCaptionCount; ++i) FDetails->header()->resizeSection(i, qMax(w, 50));
+}
+
+QSize TShellListViewEx::IconCellSize() const
+{
+    return FIcons->gridSize() - QSize(4, 2);
 }
 
 QAbstractItemView *TShellListViewEx::ItemView() const
@@ -783,7 +796,11 @@ QList<int> TShellListViewEx::ColumnOrder() const
 
 int TShellListViewEx::ColumnWidth(int column) const { return FDetails->header()->sectionSize(column); }
 
-int TShellListViewEx::ViewWidth() const { return FDetails->viewport()->width() > 0 ? FDetails->viewport()->width() : width(); }
+int TShellListViewEx::ViewWidth() const
+{
+    // The details view may be hidden behind the icon view, with a stale size.
+    return FDetails->isVisible() ? FDetails->viewport()->width() : width();
+}
 
 void TShellListViewEx::RebuildColumns(const QList<TListColumn> &columns, const QList<int> &order)
 {

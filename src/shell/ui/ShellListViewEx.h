@@ -247,6 +247,7 @@ private:
     friend class TShellListModel;
     friend class TShellListDetailsView;
     friend class TShellListIconView;
+    friend class TShellListDelegate;
 
     void MakeViews();
     void UpdateHeader();
@@ -255,6 +256,7 @@ private:
     void OnClipboardChanged();
     void OnBusyChanged(bool busy);
     qint64 RecountSelSize() const;
+    QSize IconCellSize() const;
     void ApplyColumnOrder(const QList<int> &order);
     void OpenItem(TShellFileItem *item);
 
