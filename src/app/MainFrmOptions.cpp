@@ -4,9 +4,11 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
+#include "custom/TTKMouseGestures.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
+#include "util/uSub.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,8 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    if (mgList)
+        mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
     // The file list.
     ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);
     ShellListViewEx->SetHotTrack(m_TypeIni.ListHotTrack);
@@ -69,4 +73,7 @@ void TMainForm::OpenHandedOverPath(const QString &path)
     // Until tabs exist the text is kept; the tab set opens it.
     DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
     m_HandedOverPaths.append(path);
+    // Meanwhile the list shows it.
+    const QString folder = FolderOfPath(path);
+    if (!folder.isEmpty() && m_bCreate) ShowFolderText(folder);
 }
