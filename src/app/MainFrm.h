@@ -178,6 +178,10 @@ public:
     void s_SuspendShortCut();
     // ... and re-arms the parked bindings once typing has ended.
     void s_CheckShortCut();
+    // Both run on every focus change of the application: focus entering a
+    // widget named "cmbDrive", "cmbFind" or "lstFCADir" (or a child of one),
+    // or an in-place editor inside any item view of the window, suspends;
+    // focus anywhere else re-arms. New edit boxes only need those names.
     // The moments bindings are (re)applied: ShortCut.ini when the option is
     // on, then parking, then armed. The subsystems that add commands at run
     // time (favorites, tools, drives) call it after rebuilding them.
