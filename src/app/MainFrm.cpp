@@ -10,6 +10,7 @@
 #include "custom/CommandSet.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -299,6 +300,7 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
+    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -474,6 +476,7 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::FormShow()
 {
     BrowseFirstShow();
+    ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();
@@ -641,6 +644,7 @@ void TMainForm::SyncViewChecks()
             a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
+    check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());
     check("mnuShowtBarTree", !tBarTree->isHidden());
     check("mnuShowToolBarAddress", m_bandWanted[0]);
     check("mnuShowToolBarMoji", m_bToolBarCaptions);
@@ -649,7 +653,6 @@ void TMainForm::SyncViewChecks()
     check("mnuShowtBarCustomImage", m_bCustomImages);
     check("mnuShowDriveBar", m_bandWanted[2]);
     check("mnuShowLinkBar", m_bandWanted[4]);
-    check("mnuShowHidden", m_bShowHiddenItem);
     check("mnuShowGrid", m_bShowGridLines);
     if (ShellListViewEx) {
         const TShellFileList *list = ShellListViewEx->FileList();

@@ -7,8 +7,9 @@
 // The implementation is split by subsystem: MainFrm.cpp (creation, first
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
-// MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmBrowse.cpp (file
-// list, address box, status bar, folder monitor).
+// MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmTree.cpp (the
+// folder tree in the side pane), MainFrmBrowse.cpp (file list, address box,
+// status bar, folder monitor).
 //
 // User-interface thread only.
 
@@ -39,6 +40,7 @@ class TShellStatusBar;
 struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
+class TShellTreeViewEx;
 class TTTKMouseGestures;
 
 class TMainForm : public QMainWindow
@@ -67,6 +69,7 @@ public:
     QAction *tBtnFilter = nullptr;
     QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
     QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
+    TShellTreeViewEx *ShellTreeViewEx = nullptr; // folder tree, on the pane's tree page
     QSplitter *Splitter1 = nullptr;     // side pane | file list
     TShellListViewEx *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
@@ -112,7 +115,6 @@ public:
     int m_imemHistoryHeight = 30;
     // States of controls not built yet, read by LoadOptions and written by
     // the layout writer; the controls take them over when they arrive.
-    bool m_bShowHiddenItem = true; // folder tree includes hidden folders
     bool m_bShowGridLines = false; // file list shows grid lines
     int m_iFCAMode = 0;            // FCA pane: 0 copy, 1 move
 
@@ -218,6 +220,11 @@ public:
     void UpdateListStatus();
     void UpdateSelStatus(qint64 selSize);
 
+    // ----- Folder tree (MainFrmTree.cpp) -----
+    // The tree's options of the settings record (hot tracking, auto expand,
+    // change delay); part of ApplyOptions.
+    void ApplyTreeOptions();
+
 public Q_SLOTS:
     void mnuSettingKeyClick();
     void mnuSettingOptionClick();
@@ -225,6 +232,7 @@ public Q_SLOTS:
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();
     void mnuShowTreeVisibleClick();
+    void mnuShowHiddenClick();
     void mnuShowtBarTreeClick();
     void mnuShowToolBarAddressClick();
     void mnuShowToolBarMojiClick();
@@ -241,7 +249,6 @@ public Q_SLOTS:
     void tbtnFCAClick();
     void tbtnFilterClick();
     void tbtnViewPainClick();
-    void mnuShowHiddenClick();
     void mnuShowGridClick();
     void mnuSortByNameClick();
     void mnuSortBySizeClick();
@@ -277,6 +284,7 @@ private:
     void s_RunStatusCommand(const QString &name);
     void s_ListExecute(TShellFileItem *item, bool &defaultAction);
     void s_ListDrawItem(int row, TShellListDrawState &state);
+    void BuildTree();
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)

@@ -10,6 +10,7 @@
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/uSub.h"
 
@@ -149,7 +150,6 @@ void TMainForm::BuildBrowse()
 
 void TMainForm::BrowseFirstShow()
 {
-    ShellListViewEx->SetIncludeHidden(m_bShowHiddenItem);
     ShellListViewEx->LoadSetting(QStringLiteral("ShellFileSetting"));
     connect(ShellStatusBar, &TShellStatusBar::doubleClicked, this, [this] { s_RunStatusCommand(m_TypeIni.StatusWClick); });
     connect(ShellStatusBar, &TShellStatusBar::buttonReleased, this, [this](Qt::MouseButton b) {
@@ -187,8 +187,13 @@ void TMainForm::ShowFolderText(const QString &text)
         id = SpecialFolderItemID(SpecialFolderOfName(path));
         if (!id) return;
     }
-    ShellListViewEx->SetNameSpace(id);
-    if (!ShellListViewEx->ShellTreeView()) ShellTreeViewExChange(id);
+    if (TShellTreeViewEx *tree = ShellListViewEx->ShellTreeView()) {
+        // The list follows the tree, whose change event comes back here.
+        tree->SetNameSpace(id);
+    } else {
+        ShellListViewEx->SetNameSpace(id);
+        ShellTreeViewExChange(id);
+    }
     FreeItemID(id);
 }
 
@@ -269,13 +274,6 @@ void TMainForm::s_ListDrawItem(int row, TShellListDrawState &state)
 }
 
 // ---- view menu ------------------------------------------------------------------
-
-void TMainForm::mnuShowHiddenClick()
-{
-    m_bShowHiddenItem = !m_bShowHiddenItem;
-    ShellListViewEx->SetIncludeHidden(m_bShowHiddenItem);
-    SyncViewChecks();
-}
 
 void TMainForm::mnuShowGridClick()
 {

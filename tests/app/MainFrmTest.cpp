@@ -3,6 +3,7 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -180,7 +181,7 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
         EXPECT_FALSE(form->FindCommand("mnuShowDriveBar")->isChecked());
 
         // Close keys that only the layout writer writes.
-        form->m_bShowHiddenItem = false;
+        form->ShellTreeViewEx->SetIncludeHidden(false);
         form->m_bShowGridLines = true;
         form->m_iFCAMode = 1;
         form->m_TypeIni.ShortCut = true;

@@ -3,6 +3,7 @@
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListModel.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QApplication>
@@ -363,7 +364,15 @@ void TShellListViewEx::RefreshFiles()
 }
 
 TShellTreeViewEx *TShellListViewEx::ShellTreeView() const { return FShellTreeView; }
-void TShellListViewEx::SetShellTreeView(TShellTreeViewEx *tree) { FShellTreeView = tree; }
+
+void TShellListViewEx::SetShellTreeView(TShellTreeViewEx *tree)
+{
+    if (FShellTreeView == tree) return;
+    if (FShellTreeView) disconnect(FShellTreeView, &QObject::destroyed, this, nullptr);
+    FShellTreeView = tree;
+    // The link goes with the tree.
+    if (tree) connect(tree, &QObject::destroyed, this, [this] { FShellTreeView = nullptr; });
+}
 
 // ---- options ---------------------------------------------------------------------
 
@@ -372,6 +381,7 @@ void TShellListViewEx::SetIncludeHidden(bool value)
     if (value == FIncludeHidden) return;
     FIncludeHidden = value;
     if (FLoading) return;
+    if (FShellTreeView && FShellTreeView->IncludeHidden() != value) FShellTreeView->SetIncludeHidden(value);
     Q_EMIT linkedOptionChanged();
     RefreshFiles();
 }
@@ -381,6 +391,7 @@ void TShellListViewEx::SetShVirtuaItems(TShVirtuaItems value)
     if (value == FShVirtuaItems) return;
     FShVirtuaItems = value;
     if (FLoading) return;
+    if (FShellTreeView) FShellTreeView->SetShVirtuaItems(value);
     Q_EMIT linkedOptionChanged();
     RefreshFiles();
 }
@@ -647,6 +658,7 @@ void TShellListViewEx::ActivateRow(int row, Qt::KeyboardModifiers shift, QPoint 
     if (item->IsFolder() && FShellFileList->FolderType() != itBitBucket) {
         PItemIDList target = CopyItemID(item->RootItemID());
         SetNameSpace(target);
+        if (FShellTreeView) FShellTreeView->SetNameSpace(target);
         Q_EMIT folderActivated();
         FreeItemID(target);
         return;
@@ -826,7 +838,11 @@ void TShellListViewEx::ShListChange()
     Q_EMIT OnShListChange(this, FShellFileList);
 }
 
-void TShellListViewEx::ShFolderGone() { Q_EMIT folderGone(); }
+void TShellListViewEx::ShFolderGone()
+{
+    if (FShellTreeView && FShellTreeView->NameSpace()) FShellFileList->Navigate(FShellTreeView->NameSpace());
+    Q_EMIT folderGone();
+}
 
 // ---- window events ---------------------------------------------------------------
 
