@@ -3,6 +3,7 @@
 
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -293,16 +294,16 @@ void TMainForm::mnuSettingSaveClick()
                QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    if (!WriteLayout(QStringLiteral("DefaultForm"))) {
+    const bool layout = WriteLayout(QStringLiteral("DefaultForm"));
+    if (!ShellListViewEx->SaveSetting(QStringLiteral("DefaultShellFileSetting")) || !layout) {
         QApplication::beep();
         MsgBox(this, QMessageBox::Warning, WriteFailedText(IniFileName()));
     }
-    // The file list's columns go to "DefaultShellFileSetting" once the list exists.
 }
 
 void TMainForm::mnuSettingLoadClick()
 {
     ReadLayout(QStringLiteral("DefaultForm"));
-    // The file list's columns come from "DefaultShellFileSetting" once the list
-    // exists; the drop targets are re-attached with it.
+    ShellListViewEx->LoadSetting(QStringLiteral("DefaultShellFileSetting"));
+    // The drop targets are re-attached with the file commands.
 }
