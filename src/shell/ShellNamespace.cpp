@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QtNumeric>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,15 +16,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace ShellNs;
 
 namespace {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_CTIME | STATX_BTIME;
 
+// Nanoseconds hold times between the years 1677 and 2262; a time outside
+// (a file dated 2400) is held at the nearest end instead of wrapping, so it
+// still sorts after (or before) every other. The lowest value is left free
+// for "unknown".
 inline qint64 Nanoseconds(const struct statx_timestamp &t)
 {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    qint64 ns;
+    if (qMulOverflow(qint64(t.tv_sec), qint64(1000000000), &ns) || qAddOverflow(ns, qint64(t.tv_nsec), &ns))
+        return t.tv_sec < 0 ? std::numeric_limits<qint64>::min() + 1 : std::numeric_limits<qint64>::max();
+    return std::max(ns, std::numeric_limits<qint64>::min() + 1);
 }
 
 void FillFsData(const struct statx &sx, TFsData &d)

@@ -13,6 +13,32 @@ using namespace ShellNs;
 
 namespace {
 
+// A real directory (not a link) of this user.
+bool IsOwnDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+} // namespace
+
+QList<QByteArray> VolumeTrashDirs(const QByteArray &top)
+{
+    QList<QByteArray> out;
+    const QByteArray uid = QByteArray::number(::getuid());
+    // The shared trash is only trusted when it is a real sticky directory;
+    // anyone may create in it, so the user's folder there must be the user's.
+    const QByteArray shared = JoinPath(top, ".Trash");
+    struct stat st;
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+        && IsOwnDirectory(JoinPath(shared, uid)))
+        out.append(JoinPath(shared, uid));
+    if (IsOwnDirectory(JoinPath(top, ".Trash-" + uid))) out.append(JoinPath(top, ".Trash-" + uid));
+    return out;
+}
+
+namespace {
+
 // One trash directory and the top directory its relative paths start from.
 struct TTrashDir {
     QByteArray path;
@@ -22,15 +48,9 @@ struct TTrashDir {
 QList<TTrashDir> TrashDirs(const QByteArray &homeTrash)
 {
     QList<TTrashDir> out{{homeTrash, {}}};
-    const QByteArray uid = QByteArray::number(::getuid());
     for (const TVolume &v : Volumes()) {
         if (v.network) continue; // never touch a mount that may not answer
-        const QByteArray shared = JoinPath(v.mountPoint, ".Trash");
-        struct stat st;
-        // The shared trash is only trusted when it is a real sticky directory.
-        if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-            out.append({JoinPath(shared, uid), v.mountPoint});
-        out.append({JoinPath(v.mountPoint, ".Trash-" + uid), v.mountPoint});
+        for (const QByteArray &dir : VolumeTrashDirs(v.mountPoint)) out.append({dir, v.mountPoint});
     }
     return out;
 }
