@@ -1,8 +1,8 @@
 #pragma once
 // The background jobs of the file list model: the fill (enumerate, stat,
 // classify, sort), the re-read of the find data after an information
-// change, the free-space query, and the receiver that hands their results to
-// the model. Private to the model (ShellFileList.cpp) and its jobs.
+// change and the free-space query. They hand their results to the model
+// through its TOwnerLink. Private to the model (ShellFileList.cpp) and its jobs.
 //
 // Threads: a job's request fields are set on the user-interface thread
 // before the worker starts; the worker writes the result fields, and the
@@ -10,6 +10,7 @@
 
 #include "shell/FileListSort.h"
 #include "shell/ItemStore.h"
+#include "shell/OwnerLink.h"
 #include "shell/ShellFileList.h"
 
 #include <QMetaObject>
@@ -22,59 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The link between the model and its workers. Results are queued to the
-// model's thread only while the model lives; the model's destructor waits a
-// little for running workers (a worker stuck on a dead mount is let go).
-struct TShellFileList::TReceiver : std::enable_shared_from_this<TReceiver>
-{
-    std::mutex lock;
-    std::condition_variable idle;
-    TShellFileList *list = nullptr; // guarded by lock
-    int running = 0;                // guarded by lock
-
-    void Post(std::function<void(TShellFileList *)> fn)
-    {
-        std::lock_guard guard(lock);
-        if (!list) return;
-        TShellFileList *target = list;
-        // A model deleted before the call runs takes its queued calls along.
-        QMetaObject::invokeMethod(
-            target, [target, fn = std::move(fn)] { fn(target); }, Qt::QueuedConnection);
-    }
-
-    // Runs work on a thread of its own (here when no thread can be had).
-    // Whatever the work holds is released before it counts as finished.
-    void Start(std::function<void()> work)
-    {
-        {
-            std::lock_guard guard(lock);
-            ++running;
-        }
-        auto task = std::make_shared<std::function<void()>>(std::move(work));
-        auto body = [self = shared_from_this(), task] {
-            (*task)();
-            *task = nullptr;
-            {
-                std::lock_guard guard(self->lock);
-                --self->running;
-            }
-            self->idle.notify_all();
-        };
-        try {
-            std::thread(body).detach();
-        } catch (const std::system_error &) {
-            body();
-        }
-    }
-
-    // True when no worker runs any more within the time.
-    bool WaitIdle(int ms)
-    {
-        std::unique_lock guard(lock);
-        return idle.wait_for(guard, std::chrono::milliseconds(ms), [this] { return running == 0; });
-    }
-};
 
 bool ReadDiskSpace(const QByteArray &path, qint64 &free, qint64 &size);
 

@@ -257,7 +257,7 @@ TShDirWatcher::TShDirWatcher(const QStringList &Folders, uint32_t NotifyFilter, 
     : QObject(parent), FNotifyFillter(NotifyFilter), FShared(std::make_shared<Shared>())
 {
     FShared->filter = NotifyFilter;
-    FShared->owner = this;
+    FShared->Attach(this);
     FShared->folders = NormalizedFolders(Folders);
     FThread = ShStartWatcherThread<Shared>(FShared, &Shared::Run);
 }

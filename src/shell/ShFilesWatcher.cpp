@@ -151,7 +151,7 @@ TShFilesWatcher::TShFilesWatcher(const QString &Path, uint32_t NotifyFilter, QOb
     : QObject(parent), FNotifyFillter(NotifyFilter), FShared(std::make_shared<Shared>())
 {
     FShared->filter = NotifyFilter;
-    FShared->owner = this;
+    FShared->Attach(this);
     FShared->path = ShIsDirectory(Path) ? Path : QString();
     FThread = ShStartWatcherThread<Shared>(FShared, &Shared::Run);
 }

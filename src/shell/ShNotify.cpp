@@ -2,8 +2,6 @@
 
 #include "util/PathText.h"
 
-#include <QMetaObject>
-
 #include <cerrno>
 #include <chrono>
 #include <sys/eventfd.h>
@@ -107,16 +105,6 @@ ShWatcherShared::~ShWatcherShared()
         ::close(wakeFd);
 }
 
-bool ShWatcherShared::Post(std::function<void(QObject *owner)> fn)
-{
-    std::lock_guard lock(section);
-    if (stop || !owner)
-        return false;
-    QObject *target = owner;
-    QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(target); }, Qt::QueuedConnection);
-    return true;
-}
-
 void ShWatcherShared::Finish()
 {
     std::lock_guard lock(section);
@@ -126,9 +114,9 @@ void ShWatcherShared::Finish()
 
 void ShRequestStop(ShWatcherShared &shared)
 {
+    shared.Detach();
     std::lock_guard lock(shared.section);
     shared.stop = true;
-    shared.owner = nullptr;
     shared.Wake();
 }
 

@@ -2,6 +2,8 @@
 // Change-notification filter bits shared by the watchers, and their mapping
 // onto inotify. Thread-safe free functions.
 
+#include "shell/OwnerLink.h"
+
 #include <QObject>
 
 #include <condition_variable>
@@ -52,24 +54,22 @@ void ShDrainWake(int fd);
 // thread. It is held by shared pointer so that a thread that is slow to end
 // (stuck in a call on a dead network mount) can be let go without touching
 // freed memory.
-struct ShWatcherShared
+//
+// Reports go to the owner (Attach) through the link (TOwnerLink::Post);
+// ShRequestStop detaches it, so once it has returned nothing more is queued.
+struct ShWatcherShared : TOwnerLink
 {
     ShWatcherShared();
-    virtual ~ShWatcherShared();
+    ~ShWatcherShared() override;
 
     std::mutex section;                // guards every field below and those of derived states
     std::condition_variable ended;     // signalled when finished becomes true
     bool stop = false;
     bool finished = false;
-    QObject *owner = nullptr;          // reports go to this object's thread; null once stopped
     int wakeFd = -1;                   // written to wake the thread from poll()
 
     void Wake() { ShWake(wakeFd); }
 
-    // Thread side: queues fn to run on the owner's thread, unless a stop was
-    // requested. Runs under the lock, so once RequestStop has returned
-    // nothing more is queued.
-    bool Post(std::function<void(QObject *owner)> fn);
     // Thread side: marks the thread finished (last thing it does).
     void Finish();
 };

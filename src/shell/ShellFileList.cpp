@@ -34,14 +34,14 @@ QList<int> TShellFileListOwner::SelectedRows(int rowCount) const
 // ---- the model ----------------------------------------------------------------
 
 TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObject *parent)
-    : QObject(parent), FOwner(owner), FShellIDList(new TShellIDList2), FReceiver(std::make_shared<TReceiver>())
+    : QObject(parent), FOwner(owner), FShellIDList(new TShellIDList2), FLink(std::make_shared<TOwnerLink>())
 {
     if (!FOwner) {
         FOwnOwner = std::make_unique<TShellFileListOwner>();
         FOwner = FOwnOwner.get();
     }
     FItems.reserve(1000);
-    FReceiver->list = this;
+    FLink->Attach(this);
     static std::once_flag preload;
     // The application waits for its global pool before it goes.
     std::call_once(preload, [] { QThreadPool::globalInstance()->start([] { TShellFolder::PreloadTypeNames(); }); });
@@ -61,10 +61,7 @@ TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObje
 
 TShellFileList::~TShellFileList()
 {
-    {
-        std::lock_guard guard(FReceiver->lock);
-        FReceiver->list = nullptr;
-    }
+    FLink->Detach();
     CancelJobs();
     for (TShFilesWatcher *w : {FShFilesWatcher, FFilesInfoWatcher}) {
         if (!w) continue;
@@ -73,7 +70,7 @@ TShellFileList::~TShellFileList()
     }
     // Cancelled workers end at their next entry; one stuck in a system call
     // on a dead mount is let go.
-    FReceiver->WaitIdle(250);
+    FLink->WaitIdle(250);
     Clear();
     delete FShellIDList;
     FreeFolder();
@@ -184,13 +181,13 @@ void TShellFileList::ReleaseItemsInBackground()
     FTotalSize = 0;
     ++FItemsSerial;
     // Destroyed by a worker; the memory comes back for the next refill.
-    FReceiver->Start([old = std::move(old), receiver = FReceiver]() mutable {
+    FLink->Start([old = std::move(old), link = FLink]() mutable {
         for (TShellFileItem *&item : old->items) {
             TItemStore::Destroy(item);
             item = nullptr;
         }
         if (old->store) old->store->Reset();
-        receiver->Post([old](TShellFileList *list) { list->KeepSpareStore(std::move(old->store)); });
+        link->PostTo<TShellFileList>([old](TShellFileList *list) { list->KeepSpareStore(std::move(old->store)); });
         old.reset();
     });
 }
@@ -351,9 +348,9 @@ void TShellFileList::StartFill(bool navigation, bool fromWatcher, int remembered
     if (FSpareStore) job->store = std::move(FSpareStore);
     FFillJob = job;
     SetBusy();
-    FReceiver->Start([job, receiver = FReceiver] {
+    FLink->Start([job, link = FLink] {
         job->Run();
-        receiver->Post([job](TShellFileList *list) { list->ApplyFill(job); });
+        link->PostTo<TShellFileList>([job](TShellFileList *list) { list->ApplyFill(job); });
     });
 }
 
@@ -611,7 +608,7 @@ void TShellFileList::QueryDiskSpace()
     query = std::make_shared<TDiskQuery>();
     query->path = FPath;
     FDiskQuery = query;
-    FReceiver->Start([query, receiver = FReceiver, probe = FDiskProbe] {
+    FLink->Start([query, link = FLink, probe = FDiskProbe] {
         if (probe) probe();
         qint64 free = 0, size = 0;
         const bool ok = ReadDiskSpace(query->path, free, size);
@@ -623,7 +620,7 @@ void TShellFileList::QueryDiskSpace()
             query->done = true;
         }
         query->answered.notify_all();
-        receiver->Post([query](TShellFileList *list) {
+        link->PostTo<TShellFileList>([query](TShellFileList *list) {
             if (query != list->FDiskQuery) return; // taken already
             list->TakeDiskAnswer(query);
             Q_EMIT list->diskSpaceChanged();
@@ -692,9 +689,9 @@ void TShellFileList::OnInfoChanged(QObject *, const QString &)
     }
     FStatJob = job;
     SetBusy();
-    FReceiver->Start([job, receiver = FReceiver] {
+    FLink->Start([job, link = FLink] {
         job->Run();
-        receiver->Post([job](TShellFileList *list) { list->ApplyStat(job); });
+        link->PostTo<TShellFileList>([job](TShellFileList *list) { list->ApplyStat(job); });
     });
 }
 

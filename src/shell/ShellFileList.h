@@ -35,6 +35,7 @@
 #include <vector>
 
 class TItemStore;
+class TOwnerLink;
 class TShFilesWatcher;
 
 // The five columns, in this order.
@@ -231,7 +232,6 @@ Q_SIGNALS:
 private:
     struct TFillJob;
     struct TStatJob;
-    struct TReceiver;
     struct TDiskQuery;
 
     void SetFolder(PCItemIDList absolute);
@@ -285,7 +285,7 @@ private:
     quint64 FItemsSerial = 0;    // changes whenever the item set changes
     std::shared_ptr<TFillJob> FFillJob;
     std::shared_ptr<TStatJob> FStatJob;
-    std::shared_ptr<TReceiver> FReceiver;
+    std::shared_ptr<TOwnerLink> FLink; // the workers' way back
     std::shared_ptr<TDiskQuery> FDiskQuery;
     PShellFolder FFolder;        // the folder the items came from
     QByteArray FDiskPath;        // what the free-space figures are of

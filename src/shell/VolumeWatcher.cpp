@@ -68,7 +68,7 @@ struct TVolumeWatcher::Shared : ShWatcherShared
 
 TVolumeWatcher::TVolumeWatcher(QObject *parent) : QObject(parent), FShared(std::make_shared<Shared>())
 {
-    FShared->owner = this;
+    FShared->Attach(this);
     FShared->known = Volumes();
     FThread = ShStartWatcherThread<Shared>(FShared, &Shared::Run);
 }
