@@ -3,11 +3,20 @@
 #include "util/PathText.h"
 #include "util/uSub.h"
 
-#include <QMutex>
+#include <QDir>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -64,10 +73,62 @@ QByteArray ReadMountInfo()
     return text;
 }
 
-QMutex g_lock;
-QByteArray g_text;         // guarded by g_lock
-QList<TVolume> g_volumes;  // guarded by g_lock
-bool g_valid = false;      // guarded by g_lock
+// udev writes unsafe characters of a label as "\xNN".
+QByteArray UnescapeHex(const QByteArray &name)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            const char a = name[i + 2], b = name[i + 3];
+            if (std::isxdigit(static_cast<unsigned char>(a)) && std::isxdigit(static_cast<unsigned char>(b))) {
+                auto hex = [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+                };
+                out += char(hex(a) * 16 + hex(b));
+                i += 3;
+                continue;
+            }
+        }
+        out += name[i];
+    }
+    return out;
+}
+
+QByteArray RealPathBytes(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved) return {};
+    const QByteArray result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// The label of the last mount at root in a table.
+QString LabelOfMountPoint(const QList<TMountEntry> &table, const QString &root, const QString &labelDir)
+{
+    if (root.isEmpty()) return {};
+    const QByteArray wanted = EncodeFileName(QDir::cleanPath(root));
+    for (qsizetype i = table.size() - 1; i >= 0; --i)
+        if (table[i].mountPoint == wanted) return VolumeLabelOf(table[i].deviceNumber, table[i].device, labelDir);
+    return {};
+}
+
+std::mutex g_lock;
+QByteArray g_text;          // guarded by g_lock
+QList<TMountEntry> g_table; // guarded by g_lock
+QList<TVolume> g_volumes;   // guarded by g_lock
+bool g_valid = false;       // guarded by g_lock
+
+// Brings the cached table up to date; called with g_lock held.
+void RefreshLocked(const QByteArray &text)
+{
+    if (g_valid && text == g_text) return;
+    g_table = ParseMountTable(text);
+    g_volumes = ParseMountInfo(text);
+    g_text = text;
+    g_valid = true;
+}
 
 } // namespace
 
@@ -80,19 +141,39 @@ bool IsNetworkFsType(const QByteArray &t)
     return kNet.contains(t);
 }
 
-QList<TVolume> ParseMountInfo(const QByteArray &text)
+QList<TMountEntry> ParseMountTable(const QByteArray &text)
 {
-    QList<TVolume> all;
+    QList<TMountEntry> table;
     for (const QByteArray &line : text.split('\n')) {
         // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
         const QList<QByteArray> f = line.split(' ');
         const qsizetype dash = f.indexOf("-");
         if (f.size() < 5 || dash < 6 || dash + 2 >= f.size()) continue;
+        TMountEntry e;
+        e.root = Unescape(f[3]);
+        e.mountPoint = Unescape(f[4]);
+        e.fsType = Unescape(f[dash + 1]);
+        e.device = Unescape(f[dash + 2]);
+        const QList<QByteArray> numbers = f[2].split(':');
+        bool okMajor = false, okMinor = false;
+        const uint major = numbers.size() == 2 ? numbers[0].toUInt(&okMajor) : 0;
+        const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&okMinor) : 0;
+        if (okMajor && okMinor) e.deviceNumber = makedev(major, minor);
+        table.append(e);
+    }
+    return table;
+}
+
+QList<TVolume> ParseMountInfo(const QByteArray &text)
+{
+    QList<TVolume> all;
+    for (const TMountEntry &e : ParseMountTable(text)) {
         TVolume v;
-        const QByteArray root = Unescape(f[3]);
-        v.mountPoint = Unescape(f[4]);
-        v.fsType = Unescape(f[dash + 1]);
-        v.device = Unescape(f[dash + 2]);
+        const QByteArray &root = e.root;
+        v.mountPoint = e.mountPoint;
+        v.fsType = e.fsType;
+        v.device = e.device;
+        v.deviceNumber = e.deviceNumber;
         if (v.mountPoint.isEmpty() || v.mountPoint[0] != '/') continue;
         v.network = IsNetworkFsType(v.fsType);
         const bool isRoot = v.mountPoint == "/";
@@ -126,19 +207,59 @@ QList<TVolume> ParseMountInfo(const QByteArray &text)
 QList<TVolume> Volumes()
 {
     const QByteArray text = ReadMountInfo();
-    QMutexLocker lock(&g_lock);
-    if (!g_valid || text != g_text) {
-        g_volumes = ParseMountInfo(text);
-        g_text = text;
-        g_valid = true;
-    }
+    std::lock_guard lock(g_lock);
+    RefreshLocked(text);
     return g_volumes;
+}
+
+QList<TMountEntry> MountTable()
+{
+    const QByteArray text = ReadMountInfo();
+    std::lock_guard lock(g_lock);
+    RefreshLocked(text);
+    return g_table;
 }
 
 void InvalidateVolumes()
 {
-    QMutexLocker lock(&g_lock);
+    std::lock_guard lock(g_lock);
     g_valid = false;
+}
+
+QString VolumeLabelOf(quint64 deviceNumber, const QByteArray &device, const QString &labelDir)
+{
+    const QByteArray realDevice = device.startsWith('/') ? RealPathBytes(device) : QByteArray();
+    const QByteArray dirBytes = EncodeFileName(labelDir);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(dirBytes.constData()), ::closedir);
+    if (!dir) return {};
+    QStringList labels;
+    while (const dirent *d = ::readdir(dir.get())) {
+        if (d->d_name[0] == '.') continue;
+        const QByteArray name(d->d_name);
+        const QByteArray link = dirBytes.endsWith('/') ? dirBytes + name : dirBytes + '/' + name;
+        struct stat st;
+        bool same = false;
+        if (deviceNumber != 0 && ::stat(link.constData(), &st) == 0 && S_ISBLK(st.st_mode)
+            && st.st_rdev == deviceNumber)
+            same = true;
+        else if (!realDevice.isEmpty() && RealPathBytes(link) == realDevice) same = true;
+        if (same) labels.append(DecodeFileName(UnescapeHex(name)));
+    }
+    if (labels.isEmpty()) return {};
+    std::sort(labels.begin(), labels.end());
+    return labels.first();
+}
+
+// The two label helpers of util/uSub.h.
+
+QString GetVolumeLabel(const QString &root)
+{
+    return LabelOfMountPoint(MountTable(), root, QStringLiteral("/dev/disk/by-label"));
+}
+
+QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir)
+{
+    return LabelOfMountPoint(ParseMountTable(mountInfo), root, labelDir);
 }
 
 bool VolumeOfPath(const QByteArray &path, TVolume &out)
@@ -173,7 +294,7 @@ QString VolumeDisplayName(const TVolume &volume)
 {
     const QString mount = DecodeFileName(volume.mountPoint);
     // Labels come from the device links, never from the mount itself.
-    const QString label = volume.network ? QString() : GetVolumeLabel(mount);
+    const QString label = volume.network ? QString() : VolumeLabelOf(volume.deviceNumber, volume.device);
     if (!label.isEmpty()) return label + QStringLiteral(" (") + mount + u')';
     if (volume.mountPoint == "/") return QStringLiteral("ルート (/)");
     const qsizetype slash = mount.lastIndexOf(u'/');

@@ -21,7 +21,30 @@ struct TVolume {
     QByteArray device;     // mount source
     bool network = false;
     bool removable = false;
+    quint64 deviceNumber = 0; // the mount's device (st_dev of its files), 0 when unknown
 };
+
+// One line of the mount table, escapes undone.
+struct TMountEntry
+{
+    QByteArray mountPoint;
+    QByteArray root; // the part of the file system mounted ("/" for all of it)
+    QByteArray fsType;
+    QByteArray device; // mount source
+    quint64 deviceNumber = 0;
+};
+
+// Every well-formed line of a mountinfo text, in the table's order.
+QList<TMountEntry> ParseMountTable(const QByteArray &text);
+// The current mount table, read and cached together with Volumes().
+QList<TMountEntry> MountTable();
+// The label of a volume: the name of a link in labelDir (udev's
+// /dev/disk/by-label) that points at the volume's device (a block device of
+// that number, or the same file as the mount source), udev's \xNN escapes
+// undone; the first in text order when several do. Empty when none.
+// Reads only labelDir, never the mounted file system.
+QString VolumeLabelOf(quint64 deviceNumber, const QByteArray &device,
+                      const QString &labelDir = QStringLiteral("/dev/disk/by-label"));
 
 // Parses the text of a mountinfo file into the visible volumes (ordered as
 // above; a mount point mounted over keeps only its last mount).
@@ -38,6 +61,9 @@ bool VolumeOfPath(const QByteArray &path, TVolume &out);
 bool VolumeOfPathIn(const QList<TVolume> &volumes, const QByteArray &path, TVolume &out);
 // True for file-system types reached over the network.
 bool IsNetworkFsType(const QByteArray &fsType);
+// GetVolumeLabel and VolumeLabelFrom of util/uSub.h are answered from this
+// table as well.
+//
 // Display name: "<label> (<mount point>)" for a local volume with a label;
 // otherwise "/" is "ルート (/)" and others "<last component> (<mount point>)".
 QString VolumeDisplayName(const TVolume &volume);

@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -176,50 +175,6 @@ bool IsDesktopLink(const QString &path, DesktopEntry *entry = nullptr)
     return true;
 }
 
-// Mount points and device names in mountinfo escape space, tab, newline and
-// backslash as three octal digits.
-QByteArray UnescapeOctal(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const QByteArray digits = field.mid(i + 1, 3);
-            bool ok = digits.size() == 3;
-            for (char d : digits)
-                ok = ok && d >= '0' && d <= '7';
-            if (ok) {
-                out += char(digits.toInt(nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-// udev writes unsafe characters of a label as "\xNN".
-QByteArray UnescapeHex(const QByteArray &name)
-{
-    QByteArray out;
-    out.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const char a = name[i + 2], b = name[i + 3];
-            if (std::isxdigit(static_cast<unsigned char>(a)) && std::isxdigit(static_cast<unsigned char>(b))) {
-                auto hex = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10; };
-                const int value = hex(a) * 16 + hex(b);
-                out += char(value);
-                i += 3;
-                continue;
-            }
-        }
-        out += name[i];
-    }
-    return out;
-}
-
 void ListInto(const QString &folder, QStringList &out)
 {
     struct Entry
@@ -306,65 +261,6 @@ QString GetTempDir()
 QString GetQuickLaunchDir()
 {
     return IncludeLastBackslash(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation));
-}
-
-QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir)
-{
-    if (root.isEmpty())
-        return QString();
-    const QString wanted = QDir::cleanPath(root);
-
-    // The last mount at that point is the one in view.
-    QString device;
-    dev_t deviceNumber = 0;
-    bool found = false;
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf(QByteArray("-"));
-        if (fields.size() < 5 || dash < 6 || dash + 2 >= fields.size())
-            continue;
-        if (DecodeFileName(UnescapeOctal(fields[4])) != wanted)
-            continue;
-        found = true;
-        device = DecodeFileName(UnescapeOctal(fields[dash + 2]));
-        const QList<QByteArray> numbers = fields[2].split(':');
-        deviceNumber = numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : 0;
-    }
-    if (!found)
-        return QString();
-
-    const QString realDevice = device.startsWith(u'/') ? RealPath(device) : QString();
-    const QByteArray dirBytes = EncodeFileName(labelDir);
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(dirBytes.constData()), ::closedir);
-    if (!dir)
-        return QString();
-    QStringList labels;
-    while (const dirent *d = ::readdir(dir.get())) {
-        if (d->d_name[0] == '.')
-            continue;
-        const QByteArray name(d->d_name);
-        const QString link = IncludeLastBackslash(labelDir) + DecodeFileName(name);
-        struct stat st;
-        bool same = false;
-        if (StatPath(link, st) && S_ISBLK(st.st_mode) && st.st_rdev == deviceNumber && deviceNumber != 0)
-            same = true;
-        else if (!realDevice.isEmpty() && RealPath(link) == realDevice)
-            same = true;
-        if (same)
-            labels.append(DecodeFileName(UnescapeHex(name)));
-    }
-    if (labels.isEmpty())
-        return QString();
-    std::sort(labels.begin(), labels.end());
-    return labels.first();
-}
-
-QString GetVolumeLabel(const QString &root)
-{
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return VolumeLabelFrom(root, file.readAll(), QStringLiteral("/dev/disk/by-label"));
 }
 
 QDateTime FileTimeToLocalDateTime(FileTime time)
