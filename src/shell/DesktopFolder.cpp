@@ -2,16 +2,15 @@
 
 #include "util/PathText.h"
 
-#include <QMutex>
-
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace ShellNs;
 
 namespace {
 
-QMutex g_desktopLock;
+std::mutex g_desktopLock;
 PShellFolder g_desktop; // guarded by g_desktopLock
 
 class TDesktopFolder : public TShellFolder
@@ -171,7 +170,7 @@ TSettings ShellNs::CurrentSettings()
 
 PShellFolder DesktopFolder()
 {
-    QMutexLocker lock(&g_desktopLock);
+    std::lock_guard lock(g_desktopLock);
     if (!g_desktop) g_desktop = PShellFolder(new TDesktopFolder(ReadSettings()));
     return g_desktop;
 }
@@ -179,7 +178,7 @@ PShellFolder DesktopFolder()
 void ReloadNamespaceSettings()
 {
     PShellFolder fresh(new TDesktopFolder(ReadSettings()));
-    QMutexLocker lock(&g_desktopLock);
+    std::lock_guard lock(g_desktopLock);
     g_desktop = fresh;
 }
 

@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <QReadWriteLock>
 #include <QStringList>
+
+#include <mutex>
+#include <shared_mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +19,7 @@ struct TEntry {
     QString fallback;
 };
 
-QReadWriteLock g_lock;
+std::shared_mutex g_lock;
 QList<TEntry> g_entries;          // guarded by g_lock
 QHash<QString, int> g_index;      // key name + '\n' + fallback; guarded by g_lock
 
@@ -39,11 +41,11 @@ int TIconCache::IndexOf(const QString &iconName, const QString &fallbackName)
     if (iconName.isEmpty()) return -1;
     const QString key = KeyOf(iconName, fallbackName);
     {
-        QReadLocker lock(&g_lock);
+        std::shared_lock lock(g_lock);
         const auto it = g_index.constFind(key);
         if (it != g_index.constEnd()) return *it;
     }
-    QWriteLocker lock(&g_lock);
+    std::unique_lock lock(g_lock);
     const auto it = g_index.constFind(key);
     if (it != g_index.constEnd()) return *it;
     const int index = int(g_entries.size());
@@ -54,19 +56,19 @@ int TIconCache::IndexOf(const QString &iconName, const QString &fallbackName)
 
 QString TIconCache::IconName(int index) const
 {
-    QReadLocker lock(&g_lock);
+    std::shared_lock lock(g_lock);
     return index >= 0 && index < g_entries.size() ? g_entries[index].name : QString();
 }
 
 QString TIconCache::FallbackName(int index) const
 {
-    QReadLocker lock(&g_lock);
+    std::shared_lock lock(g_lock);
     return index >= 0 && index < g_entries.size() ? g_entries[index].fallback : QString();
 }
 
 int TIconCache::Count() const
 {
-    QReadLocker lock(&g_lock);
+    std::shared_lock lock(g_lock);
     return int(g_entries.size());
 }
 

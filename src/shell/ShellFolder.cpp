@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <QMutex>
 #include <QSet>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,7 +49,7 @@ struct TStringHash {
     using is_transparent = void;
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
 };
-QMutex g_typeLock;
+std::mutex g_typeLock;
 QList<QString> g_typeTexts;
 QHash<QString, int> g_typeIndex;                                          // text -> index
 std::unordered_map<std::string, int, TStringHash, std::equal_to<>> g_typeOfExtension; // raw extension bytes -> index
@@ -66,19 +66,19 @@ int InternLocked(const QString &text)
 
 int InternType(const QString &text)
 {
-    QMutexLocker lock(&g_typeLock);
+    std::lock_guard lock(g_typeLock);
     return InternLocked(text);
 }
 
 int TypeOfMime(const QMimeType &type)
 {
     {
-        QMutexLocker lock(&g_typeLock);
+        std::lock_guard lock(g_typeLock);
         const auto it = g_typeOfMime.constFind(type.name());
         if (it != g_typeOfMime.constEnd()) return *it;
     }
     const QString comment = type.comment(); // slow: outside the lock
-    QMutexLocker lock(&g_typeLock);
+    std::lock_guard lock(g_typeLock);
     const int index = InternLocked(comment);
     g_typeOfMime.insert(type.name(), index);
     return index;
@@ -121,12 +121,12 @@ int TypeOfNameBytes(const char *name, int length)
     if (dot <= 0 || dot + 1 >= length) return TypeOfFileName(DecodeFileName(name, length));
     const std::string_view ext(name + dot, size_t(length - dot));
     {
-        QMutexLocker lock(&g_typeLock);
+        std::lock_guard lock(g_typeLock);
         const auto it = g_typeOfExtension.find(ext);
         if (it != g_typeOfExtension.end()) return it->second;
     }
     const int index = TypeOfFileName(QStringLiteral("x") + DecodeFileName(ext.data(), qsizetype(ext.size())));
-    QMutexLocker lock(&g_typeLock);
+    std::lock_guard lock(g_typeLock);
     g_typeOfExtension.emplace(std::string(ext), index);
     return index;
 }
@@ -250,7 +250,7 @@ void TShellFolder::PreloadTypeNames()
 
 QString TShellFolder::TypeNameText(int index)
 {
-    QMutexLocker lock(&g_typeLock);
+    std::lock_guard lock(g_typeLock);
     return index >= 0 && index < g_typeTexts.size() ? g_typeTexts[index] : QString();
 }
 
