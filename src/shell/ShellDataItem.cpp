@@ -1,13 +1,16 @@
 #include "shell/ShellDataItem.h"
 
+#include "shell/EasyThread.h"
 #include "util/PathText.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
-#include <QMutex>
-#include <QRunnable>
-#include <QThreadPool>
-#include <QWaitCondition>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
 // ---- background icon lookups ----------------------------------------------
 //
@@ -16,54 +19,89 @@
 // the slot only if the slot is still registered with the same ticket: a slot
 // that was destroyed or reset meanwhile (even one whose memory now holds a
 // new slot) is left alone. All waiting shares one mutex and condition.
+//
+// The lookups run on at most four TEasyThread workers that take jobs from
+// one queue and end when it is empty.
+
+struct TIconLookupJob;
 
 namespace {
 
-QMutex g_iconLock;
-QWaitCondition g_iconDone;
+std::mutex g_iconLock;
+std::condition_variable g_iconDone;
 QHash<const TIconSlot *, quint64> g_pending; // guarded by g_iconLock
 quint64 g_nextTicket = 1;                    // guarded by g_iconLock
 std::atomic<int> g_waitMs{30};
-
-QThreadPool &IconPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        return p;
-    }();
-    return *pool;
-}
+std::deque<std::unique_ptr<TIconLookupJob>> g_jobs; // guarded by g_iconLock
+int g_workers = 0;                                  // guarded by g_iconLock
+constexpr int kMaxWorkers = 4;
 
 } // namespace
 
-struct TIconLookupJob : QRunnable {
+struct TIconLookupJob
+{
     PShellFolder folder;
     PItemIDList item = nullptr;
     bool open = false;
     TIconSlot *slot = nullptr;
     quint64 ticket = 0;
 
-    ~TIconLookupJob() override { FreeItemID(item); }
+    ~TIconLookupJob() { FreeItemID(item); }
 
-    void run() override
+    void Run()
     {
         const int index = folder ? folder->IconIndexOf(item, open) : -1;
-        QMutexLocker lock(&g_iconLock);
+        std::lock_guard lock(g_iconLock);
         const auto it = g_pending.find(slot);
         if (it != g_pending.end() && it.value() == ticket) {
             slot->FIndex.store(index, std::memory_order_release);
             slot->FState.store(TIconSlot::sDone, std::memory_order_release);
             g_pending.erase(it);
         }
-        g_iconDone.wakeAll();
+        g_iconDone.notify_all();
     }
 };
+
+namespace {
+
+// A worker: runs queued lookups until none is left.
+void IconWorker()
+{
+    for (;;) {
+        std::unique_ptr<TIconLookupJob> job;
+        {
+            std::lock_guard lock(g_iconLock);
+            if (g_jobs.empty()) {
+                --g_workers;
+                return;
+            }
+            job = std::move(g_jobs.front());
+            g_jobs.pop_front();
+        }
+        job->Run();
+    }
+}
+
+// Queues a job; called with g_iconLock held.
+void QueueLookupLocked(std::unique_ptr<TIconLookupJob> job)
+{
+    g_jobs.push_back(std::move(job));
+    if (g_workers >= kMaxWorkers) return;
+    try {
+        TEasyThread worker(IconWorker);
+        worker.Detach(); // it ends on its own when the queue is empty
+        ++g_workers;
+    } catch (const std::system_error &) {
+        // No thread now: a later lookup starts one for the queue.
+    }
+}
+
+} // namespace
 
 TIconSlot::~TIconSlot()
 {
     if (FState.load(std::memory_order_acquire) == sRunning) {
-        QMutexLocker lock(&g_iconLock);
+        std::lock_guard lock(g_iconLock);
         g_pending.remove(this);
     }
 }
@@ -73,7 +111,7 @@ void TIconSlot::SetWaitMilliseconds(int ms) { g_waitMs.store(ms); }
 
 void TIconSlot::Reset()
 {
-    QMutexLocker lock(&g_iconLock);
+    std::lock_guard lock(g_iconLock);
     g_pending.remove(this);
     FIndex.store(-1, std::memory_order_release);
     FState.store(sIdle, std::memory_order_release);
@@ -92,18 +130,17 @@ int TIconSlot::Get(const PShellFolder &folder, PCItemIDList item, bool open)
     quint8 expected = sIdle;
     if (!FState.compare_exchange_strong(expected, sRunning)) return FIndex.load(std::memory_order_acquire);
 
-    auto *job = new TIconLookupJob;
+    auto job = std::make_unique<TIconLookupJob>();
     job->folder = folder;
     job->item = CopyFirstItemID(item);
     job->open = open;
     job->slot = this;
-    QMutexLocker lock(&g_iconLock);
+    std::unique_lock lock(g_iconLock);
     job->ticket = g_nextTicket++;
     g_pending.insert(this, job->ticket);
-    IconPool().start(job);
-    QDeadlineTimer deadline(g_waitMs.load());
-    while (FState.load(std::memory_order_acquire) != sDone)
-        if (!g_iconDone.wait(&g_iconLock, deadline)) break;
+    QueueLookupLocked(std::move(job));
+    g_iconDone.wait_for(lock, std::chrono::milliseconds(g_waitMs.load()),
+                        [this] { return FState.load(std::memory_order_acquire) == sDone; });
     return FIndex.load(std::memory_order_acquire);
 }
 
