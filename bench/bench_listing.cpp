@@ -224,6 +224,19 @@ double ModelToRaw(TShellFileList &model, const std::string &dir, int rounds, dou
     return Median(ratios);
 }
 
+// The synchronous refill against the raw loop, printed as
+// raw<tag>_ms, model<tag>_ms, ratio_model_to_raw<tag>, cpu_ratio_model_to_raw<tag>.
+void PrintModelToRaw(TShellFileList &model, const std::string &dir, int rounds, const std::string &tag,
+                     const std::string &suffix)
+{
+    double raw = 0, modelMs = 0, cpuRatio = 0;
+    const double ratio = ModelToRaw(model, dir, rounds, &raw, &modelMs, &cpuRatio);
+    Print(("raw" + tag + "_ms").c_str(), suffix, raw);
+    Print(("model" + tag + "_ms").c_str(), suffix, modelMs);
+    Print(("ratio_model_to_raw" + tag).c_str(), suffix, ratio);
+    Print(("cpu_ratio_model_to_raw" + tag).c_str(), suffix, cpuRatio);
+}
+
 void MeasureMixed(const std::string &dir, const std::string &suffix)
 {
     RawLoop(dir.c_str());
@@ -232,12 +245,7 @@ void MeasureMixed(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder);
-    double raw = 0, modelMs = 0, cpuRatio = 0;
-    const double ratio = ModelToRaw(model, dir, 7, &raw, &modelMs, &cpuRatio);
-    Print("raw_mixed_ms", suffix, raw);
-    Print("model_mixed_ms", suffix, modelMs);
-    Print("ratio_model_to_raw_mixed", suffix, ratio);
-    Print("cpu_ratio_model_to_raw_mixed", suffix, cpuRatio);
+    PrintModelToRaw(model, dir, 7, "_mixed", suffix);
     FreeItemID(folder);
 }
 
@@ -254,12 +262,7 @@ void Measure(const std::string &dir, const std::string &suffix)
     TAcceptAll view;
     TShellFileList model(&view);
     model.NavigateNow(folder); // warms the type and icon caches
-    double raw = 0, modelMs = 0, cpuRatio = 0;
-    const double ratio = ModelToRaw(model, dir, 9, &raw, &modelMs, &cpuRatio);
-    Print("raw_ms", suffix, raw);
-    Print("model_ms", suffix, modelMs);
-    Print("ratio_model_to_raw", suffix, ratio);
-    Print("cpu_ratio_model_to_raw", suffix, cpuRatio);
+    PrintModelToRaw(model, dir, 9, "", suffix);
 
     // The worker refill against the synchronous one, in turns. The
     // interface thread is held only while the batch is handed over: from the
