@@ -27,6 +27,10 @@ QString GetSystemDir();      // "/usr/bin"
 QString GetTempDir();        // QDir::tempPath() with a trailing "/"
 QString GetQuickLaunchDir(); // ~/.local/share/applications/ (XDG data home); empty when unknown
 
+// The three helpers below need the mount table or the namespace: they are
+// defined in shell/ (Volumes.cpp, ShellPaths.cpp), so that util does not
+// depend on shell.
+//
 // Label of the volume mounted exactly at the root (trailing "/" optional):
 // the name of the /dev/disk/by-label link that points at the mount's
 // device. Empty when the root is no mount point or the volume has no label.
