@@ -11,6 +11,7 @@
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
 #include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -132,6 +133,8 @@ bool TMainForm::InPlaceEditActive() const
 {
     // The file list, the tree and the pane lists rename in place: their
     // editor is a child of the view's viewport and has the focus.
+    if (ShellTreeViewEx && ShellTreeViewEx->IsEditing())
+        return true;
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !isAncestorOf(focus))
         return false;
@@ -275,4 +278,12 @@ void TMainForm::StartKeysAndGestures()
         MouseGestureStart();
     ApplyShortCuts();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::KeyFocusChanged);
+    if (ShellTreeViewEx) {
+        connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this](bool editing) {
+            if (editing)
+                s_SuspendShortCut();
+            else
+                s_CheckShortCut();
+        });
+    }
 }
