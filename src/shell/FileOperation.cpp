@@ -104,19 +104,62 @@ void MeasureTree(int dirfd, const QByteArray &name, qint64 &items, qint64 &bytes
 
 std::atomic<quint64> g_tempCounter{0};
 
-QByteArray NewTempName()
+// Process facts asked once: the temporary names carry the process id, and
+// owner and mode changes are left out where creation already got them right.
+struct TProcessFacts {
+    QByteArray pid = QByteArray::number(::getpid());
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    mode_t umask = ReadUmask();
+    static mode_t ReadUmask()
+    {
+        const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 07777; // unknown: always set the mode
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        const QByteArray text(buf, n > 0 ? n : 0);
+        const qsizetype at = text.indexOf("\nUmask:");
+        if (at < 0) return 07777;
+        bool ok = false;
+        const mode_t m = mode_t(text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7).trimmed().toUInt(&ok, 8));
+        return ok ? m : 07777;
+    }
+};
+const TProcessFacts &Facts()
 {
-    return ".brellin-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++g_tempCounter) + ".part";
+    static const TProcessFacts facts;
+    return facts;
 }
 
-// The owner and mode of st on an open file (owner only where allowed;
-// the mode after the owner, since chown clears set-id bits).
-void ApplyOwnerAndMode(int fd, const struct stat &st)
+QByteArray NewTempName()
 {
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-    }
-    ::fchmod(fd, st.st_mode & 07777);
+    return ".brellin-" + Facts().pid + '-' + QByteArray::number(++g_tempCounter) + ".part";
+}
+
+// New folders stay private until their contents are in.
+constexpr mode_t kNewDirMode = 0700;
+
+bool OwnedAsWe(const struct stat &st)
+{
+    return st.st_uid == Facts().uid && st.st_gid == Facts().gid;
+}
+
+// The mode a new file gets at creation from st (the umask applies).
+mode_t CreationMode(const struct stat &st)
+{
+    return st.st_mode & 0777;
+}
+
+// The owner and mode of st on an entry created with the mode createdWith
+// (owner only where allowed; the mode after the owner, since chown clears
+// set-id bits; no call when creation already gave the right mode).
+void ApplyOwnerAndMode(int fd, const struct stat &st, mode_t createdWith)
+{
+    const bool chown = !OwnedAsWe(st);
+    if (chown && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
+    const mode_t wanted = st.st_mode & 07777;
+    if (chown || wanted != (createdWith & ~Facts().umask)) ::fchmod(fd, wanted);
 }
 
 void ApplyTimes(int fd, const struct stat &st)
@@ -128,7 +171,7 @@ void ApplyTimes(int fd, const struct stat &st)
 // The same at a name (symbolic links and special files: no fd to hold).
 void ApplyAt(int dirfd, const QByteArray &name, const struct stat &st, bool mode)
 {
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+    if (!OwnedAsWe(st))
         (void)::fchownat(dirfd, name.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
     if (mode) ::fchmodat(dirfd, name.constData(), st.st_mode & 07777, 0);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -516,7 +559,8 @@ decided:
 }
 
 TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const QByteArray &spath, int ddir,
-                                       const QByteArray &dnameIn, const QByteArray &dpathIn, bool replace, bool merge)
+                                       const QByteArray &dnameIn, const QByteArray &dpathIn, bool replace, bool merge,
+                                       bool fresh)
 {
     if (Cancelled()) return ocCancelled;
     QByteArray dname = dnameIn, dpath = dpathIn;
@@ -527,7 +571,7 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const 
         if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
     }
     SetCurrent(spath);
-    if (!replace && !merge) {
+    if (!replace && !merge && !fresh) {
         struct stat dst;
         if (::fstatat(ddir, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0) {
             QByteArray other;
@@ -632,7 +676,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
         const QByteArray temp = NewTempName();
         TFd tfd;
         if (!err) {
-            tfd.reset(::openat(ddir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            tfd.reset(::openat(ddir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(st)));
             if (tfd.fd < 0) {
                 err = errno;
                 what = QStringLiteral("'%1' を作成できません。");
@@ -645,7 +689,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
             if (err) what = QStringLiteral("'%1' をコピーできません。");
         }
         if (!err) {
-            ApplyOwnerAndMode(tfd.fd, st);
+            ApplyOwnerAndMode(tfd.fd, st, CreationMode(st));
             ApplyTimes(tfd.fd, st);
             if (::close(tfd.release()) != 0) {
                 err = errno;
@@ -733,7 +777,7 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(int sdir, const QByteArray &sname, co
     for (;;) {
         if (Cancelled()) return ocCancelled;
         int err = 0;
-        if (!merge && ::mkdirat(ddir, dname.constData(), 0700) != 0) err = errno;
+        if (!merge && ::mkdirat(ddir, dname.constData(), kNewDirMode) != 0) err = errno;
         if (!err) {
             target.reset(OpenDir(ddir, dname));
             if (target.fd < 0) err = errno;
@@ -758,13 +802,16 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(int sdir, const QByteArray &sname, co
     }
     TOutcome result = ocDone;
     for (const QByteArray &name : names) {
-        const TOutcome o = CopyEntry(source.fd, name, Join(spath, name), target.fd, name, Join(dpath, name), false, false);
+        // In a folder made just now nothing can be in the way (and should
+        // something appear meanwhile, the final rename still refuses it).
+        const TOutcome o = CopyEntry(source.fd, name, Join(spath, name), target.fd, name, Join(dpath, name), false,
+                                     false, !merge);
         if (o == ocCancelled) return ocCancelled;
         if (o == ocSkipped) result = ocSkipped;
     }
     if (!merge) {
         // Last, so that the entries written above do not change them.
-        ApplyOwnerAndMode(target.fd, st);
+        ApplyOwnerAndMode(target.fd, st, kNewDirMode);
         ApplyTimes(target.fd, st);
     }
     if (FMove) FCopiedLeaves.append({spath, true});

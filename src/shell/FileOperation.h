@@ -186,7 +186,8 @@ private:
     };
     TOutcome TopLevel(const TPair &pair);
     TOutcome CopyEntry(int sdir, const QByteArray &sname, const QByteArray &spath, int ddir,
-                       const QByteArray &dname, const QByteArray &dpath, bool replace, bool merge);
+                       const QByteArray &dname, const QByteArray &dpath, bool replace, bool merge,
+                       bool fresh = false);
     TOutcome CopyRegular(int sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
                          int ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
     TOutcome CopyDirectory(int sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
