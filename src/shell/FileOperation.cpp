@@ -4,7 +4,9 @@
 #include "util/PathText.h"
 
 #include <QMetaMethod>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -60,6 +62,24 @@ struct TFd {
         return f;
     }
 };
+
+} // namespace
+
+// An open folder shared by the walk and the copies running in it. The last
+// one to let go applies the folder's own owner, mode and times, after every
+// entry is in.
+struct TDirRef {
+    int fd = -1;
+    bool applyMeta = false;
+    struct stat meta {};
+    explicit TDirRef(int f) : fd(f) {}
+    TDirRef(const TDirRef &) = delete;
+    TDirRef &operator=(const TDirRef &) = delete;
+    ~TDirRef();
+};
+using PDir = std::shared_ptr<TDirRef>;
+
+namespace {
 
 int OpenDir(int dirfd, const QByteArray &name)
 {
@@ -177,6 +197,20 @@ void ApplyAt(int dirfd, const QByteArray &name, const struct stat &st, bool mode
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(dirfd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
+
+} // namespace
+
+TDirRef::~TDirRef()
+{
+    if (fd < 0) return;
+    if (applyMeta) {
+        ApplyOwnerAndMode(fd, meta, kNewDirMode);
+        ApplyTimes(fd, meta);
+    }
+    ::close(fd);
+}
+
+namespace {
 
 bool ProcessRuns(qint64 pid)
 {
@@ -363,6 +397,7 @@ void TFileJob::AddResult(const QByteArray &path)
 
 TFileAnswer TFileJob::Ask(TFileQuestion q)
 {
+    QMutexLocker serial(&FAskLock);
     if (Cancelled()) return TFileAnswer::faCancel;
     TFileAnswer a = TFileAnswer::faSkip;
     FState = TFileJobState::jsWaiting;
@@ -385,6 +420,7 @@ TFileAnswer TFileJob::Ask(TFileQuestion q)
 
 TFileJob::TErrorChoice TFileJob::AskError(const QByteArray &path, int error, const QString &what)
 {
+    QMutexLocker serial(&FAskLock);
     if (Cancelled()) return ecCancel;
     if (FSkipAllErrors) {
         MarkFailed();
@@ -435,8 +471,15 @@ void TCopyJob::Measure()
     }
 }
 
+TCopyJob::~TCopyJob() = default;
+
 void TCopyJob::Execute()
 {
+    // Files are copied on a few threads while this one walks the folders:
+    // with many small files the disk's per-file work overlaps.
+    FPool = std::make_unique<QThreadPool>();
+    FPool->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+    FSlots = std::make_unique<QSemaphore>(8);
     for (const TPair &p : FPairs) {
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
@@ -470,30 +513,34 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     }
     if (FMove) return MoveEntry(spath, dpath, true);
 
-    TFd sdir, ddir;
+    PDir sdir = std::make_shared<TDirRef>(-1), ddir = std::make_shared<TDirRef>(-1);
     for (;;) {
-        sdir.reset(OpenDir(AT_FDCWD, ParentOf(spath)));
-        if (sdir.fd >= 0) break;
+        sdir->fd = OpenDir(AT_FDCWD, ParentOf(spath));
+        if (sdir->fd >= 0) break;
         const TErrorChoice c = AskError(ParentOf(spath), errno, QStringLiteral("フォルダ '%1' を開けません。"));
         if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
     }
     for (;;) {
-        ddir.reset(OpenDir(AT_FDCWD, ParentOf(dpath)));
-        if (ddir.fd >= 0) break;
+        ddir->fd = OpenDir(AT_FDCWD, ParentOf(dpath));
+        if (ddir->fd >= 0) break;
         const TErrorChoice c = AskError(ParentOf(dpath), errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
         if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
     }
-    CleanLeftoversOnce(ddir.fd, ParentOf(dpath));
+    CleanLeftoversOnce(ddir->fd, ParentOf(dpath));
     QByteArray dname = NameOf(dpath);
     struct stat dst;
-    if (::fstatat(ddir.fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
+    if (::fstatat(ddir->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
         && dst.st_ino == st.st_ino) {
         // Copied onto itself (pasted into its own folder): a copy beside it.
-        dname = KeepBothName(ddir.fd, dname);
+        dname = KeepBothName(ddir->fd, dname);
         dpath = Join(ParentOf(dpath), dname);
     }
     const qsizetype first = FCreated.size();
-    const TOutcome o = CopyEntry(sdir.fd, NameOf(spath), spath, ddir.fd, dname, dpath, false, false);
+    TOutcome o = CopyEntry(sdir, NameOf(spath), spath, ddir, dname, dpath, false, false);
+    sdir.reset();
+    ddir.reset();
+    WaitForCopies();
+    if (Cancelled()) o = ocCancelled;
     // The top-most entries this item created are what undo takes away.
     QList<QByteArray> tops;
     for (qsizetype i = first; i < FCreated.size(); ++i) {
@@ -558,7 +605,7 @@ decided:
     }
 }
 
-TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const QByteArray &spath, int ddir,
+TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath, const PDir &ddir,
                                        const QByteArray &dnameIn, const QByteArray &dpathIn, bool replace, bool merge,
                                        bool fresh)
 {
@@ -566,14 +613,14 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const 
     QByteArray dname = dnameIn, dpath = dpathIn;
     struct stat st;
     for (;;) {
-        if (::fstatat(sdir, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) break;
+        if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) break;
         const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
         if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
     }
     SetCurrent(spath);
     if (!replace && !merge && !fresh) {
         struct stat dst;
-        if (::fstatat(ddir, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(ddir->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0) {
             QByteArray other;
             switch (ResolveConflict(spath, st, dpath, dst, &other)) {
             case cfReplace: replace = true; break;
@@ -585,7 +632,7 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const 
             case cfCancel: return ocCancelled;
             case cfSkip: {
                 qint64 items = 0, bytes = 0;
-                MeasureTree(sdir, sname, items, bytes);
+                MeasureTree(sdir->fd, sname, items, bytes);
                 AddDone(items, bytes);
                 return ocSkipped;
             }
@@ -593,7 +640,10 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(int sdir, const QByteArray &sname, const 
         }
     }
     if (S_ISDIR(st.st_mode)) return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
-    if (S_ISREG(st.st_mode)) return CopyRegular(sdir, sname, spath, st, ddir, dname, dpath, replace);
+    if (S_ISREG(st.st_mode)) {
+        Submit([=, this] { CopyRegular(sdir, sname, spath, st, ddir, dname, dpath, replace); });
+        return ocDone;
+    }
     return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
 }
 
@@ -659,8 +709,8 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
 
 } // namespace
 
-TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, const QByteArray &spath,
-                                         const struct stat &st, int ddir, const QByteArray &dname,
+TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                         const struct stat &st, const PDir &ddir, const QByteArray &dname,
                                          const QByteArray &dpath, bool replace)
 {
     static thread_local bool tryClone = true;
@@ -668,7 +718,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
         if (Cancelled()) return ocCancelled;
         int err = 0;
         QString what;
-        TFd sfd(::openat(sdir, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (sfd.fd < 0) {
             err = errno;
             what = QStringLiteral("'%1' を開けません。");
@@ -676,7 +726,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
         const QByteArray temp = NewTempName();
         TFd tfd;
         if (!err) {
-            tfd.reset(::openat(ddir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(st)));
+            tfd.reset(::openat(ddir->fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(st)));
             if (tfd.fd < 0) {
                 err = errno;
                 what = QStringLiteral("'%1' を作成できません。");
@@ -698,26 +748,27 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
         }
         if (!err) {
             if (replace) {
-                if (::renameat(ddir, temp.constData(), ddir, dname.constData()) != 0) err = errno;
+                if (::renameat(ddir->fd, temp.constData(), ddir->fd, dname.constData()) != 0) err = errno;
             } else {
-                err = RenameAtNoReplace(ddir, temp, ddir, dname);
+                err = RenameAtNoReplace(ddir->fd, temp, ddir->fd, dname);
             }
             if (err == EEXIST && !replace) {
                 // Taken meanwhile by someone else: ask again.
-                ::unlinkat(ddir, temp.constData(), 0);
+                ::unlinkat(ddir->fd, temp.constData(), 0);
                 AddDone(0, -written);
                 return CopyEntry(sdir, sname, spath, ddir, dname, dpath, false, false);
             }
             if (err) what = QStringLiteral("'%1' を置けません。");
         }
         if (!err) {
+            QMutexLocker lock(&FListLock);
             FCreated.append({dpath, false});
             if (FMove) FCopiedLeaves.append({spath, false});
             AddDone(1, 0);
             return ocDone;
         }
         tfd.reset();
-        ::unlinkat(ddir, temp.constData(), 0);
+        ::unlinkat(ddir->fd, temp.constData(), 0);
         AddDone(0, -written);
         if (err == ECANCELED) return ocCancelled;
         const TErrorChoice c = AskError(err == ENOENT && what.startsWith(u"'%1' を開") ? spath : dpath, err, what);
@@ -729,10 +780,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(int sdir, const QByteArray &sname, cons
     }
 }
 
-TCopyJob::TOutcome TCopyJob::CopySpecial(int sdir, const QByteArray &sname, const QByteArray &spath,
-                                         const struct stat &st, int ddir, const QByteArray &dname,
+TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &sname, const QByteArray &spath,
+                                         const struct stat &st, const PDir &ddirRef, const QByteArray &dname,
                                          const QByteArray &dpath, bool replace)
 {
+    const int sdir = sdirRef->fd, ddir = ddirRef->fd;
     for (;;) {
         if (Cancelled()) return ocCancelled;
         const QByteArray temp = NewTempName();
@@ -755,6 +807,7 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(int sdir, const QByteArray &sname, cons
             if (err) ::unlinkat(ddir, temp.constData(), 0);
         }
         if (!err) {
+            QMutexLocker lock(&FListLock);
             FCreated.append({dpath, false});
             if (FMove) FCopiedLeaves.append({spath, false});
             AddDone(1, 0);
@@ -769,54 +822,100 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(int sdir, const QByteArray &sname, cons
     }
 }
 
-TCopyJob::TOutcome TCopyJob::CopyDirectory(int sdir, const QByteArray &sname, const QByteArray &spath,
-                                           const struct stat &st, int ddir, const QByteArray &dname,
+TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                           const struct stat &st, const PDir &ddir, const QByteArray &dname,
                                            const QByteArray &dpath, bool merge)
 {
-    TFd target;
+    PDir target = std::make_shared<TDirRef>(-1);
     for (;;) {
         if (Cancelled()) return ocCancelled;
         int err = 0;
-        if (!merge && ::mkdirat(ddir, dname.constData(), kNewDirMode) != 0) err = errno;
+        if (!merge && ::mkdirat(ddir->fd, dname.constData(), kNewDirMode) != 0) err = errno;
         if (!err) {
-            target.reset(OpenDir(ddir, dname));
-            if (target.fd < 0) err = errno;
+            target->fd = OpenDir(ddir->fd, dname);
+            if (target->fd < 0) err = errno;
         }
         if (!err) break;
         const TErrorChoice c = AskError(dpath, err, QStringLiteral("フォルダ '%1' を作成できません。"));
         if (c == ecSkip) return ocSkipped;
         if (c == ecCancel) return ocCancelled;
     }
-    if (!merge) FCreated.append({dpath, true});
-    else CleanLeftoversOnce(target.fd, dpath);
+    if (!merge) {
+        QMutexLocker lock(&FListLock);
+        FCreated.append({dpath, true});
+    } else {
+        CleanLeftoversOnce(target->fd, dpath);
+    }
 
-    TFd source;
+    PDir source = std::make_shared<TDirRef>(-1);
     QList<QByteArray> names;
     for (;;) {
-        source.reset(OpenDir(sdir, sname));
+        if (source->fd >= 0) ::close(source->fd);
+        source->fd = OpenDir(sdir->fd, sname);
         names.clear();
-        if (source.fd >= 0 && ListNames(source.fd, names)) break;
+        if (source->fd >= 0 && ListNames(source->fd, names)) break;
         const TErrorChoice c = AskError(spath, errno, QStringLiteral("フォルダ '%1' を読み取れません。"));
         if (c == ecSkip) return ocSkipped;
         if (c == ecCancel) return ocCancelled;
     }
+    // The folder's own mode and times go on last (when the last copy in it
+    // lets go), so that the entries written do not change them.
+    target->applyMeta = !merge;
+    target->meta = st;
     TOutcome result = ocDone;
     for (const QByteArray &name : names) {
         // In a folder made just now nothing can be in the way (and should
         // something appear meanwhile, the final rename still refuses it).
-        const TOutcome o = CopyEntry(source.fd, name, Join(spath, name), target.fd, name, Join(dpath, name), false,
+        const TOutcome o = CopyEntry(source, name, Join(spath, name), target, name, Join(dpath, name), false,
                                      false, !merge);
         if (o == ocCancelled) return ocCancelled;
         if (o == ocSkipped) result = ocSkipped;
     }
-    if (!merge) {
-        // Last, so that the entries written above do not change them.
-        ApplyOwnerAndMode(target.fd, st, kNewDirMode);
-        ApplyTimes(target.fd, st);
+    FlushCopies();
+    if (FMove) {
+        QMutexLocker lock(&FListLock);
+        FCopiedLeaves.append({spath, true});
     }
-    if (FMove) FCopiedLeaves.append({spath, true});
     AddDone(1, 0);
     return result;
+}
+
+namespace {
+thread_local bool t_onPool = false;
+}
+
+void TCopyJob::Submit(std::function<void()> task)
+{
+    if (t_onPool || !FPool) {
+        task();
+        return;
+    }
+    // Handed over in batches: one wake-up of a pool thread per batch.
+    FBatch.push_back(std::move(task));
+    if (FBatch.size() >= 16) FlushCopies();
+}
+
+void TCopyJob::FlushCopies()
+{
+    if (FBatch.empty()) return;
+    FSlots->acquire();
+    FPool->start([this, batch = std::move(FBatch)]() mutable {
+        t_onPool = true;
+        for (auto &task : batch) {
+            if (!Cancelled()) task();
+            task = nullptr; // lets go of the folders now: the last applies their times
+        }
+        t_onPool = false;
+        FSlots->release();
+    });
+    FBatch.clear();
+}
+
+void TCopyJob::WaitForCopies()
+{
+    if (!FPool) return;
+    FlushCopies();
+    FPool->waitForDone();
 }
 
 TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray &dpathIn, bool topLevel)
@@ -877,15 +976,20 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
     }
 
     // Across file systems: copy the whole item, then take the source away.
-    TFd sdir(OpenDir(AT_FDCWD, ParentOf(spath))), ddir(OpenDir(AT_FDCWD, ParentOf(dpath)));
-    if (sdir.fd < 0 || ddir.fd < 0) {
-        const TErrorChoice c = AskError(sdir.fd < 0 ? ParentOf(spath) : ParentOf(dpath), errno,
+    PDir sdir = std::make_shared<TDirRef>(OpenDir(AT_FDCWD, ParentOf(spath)));
+    PDir ddir = std::make_shared<TDirRef>(OpenDir(AT_FDCWD, ParentOf(dpath)));
+    if (sdir->fd < 0 || ddir->fd < 0) {
+        const TErrorChoice c = AskError(sdir->fd < 0 ? ParentOf(spath) : ParentOf(dpath), errno,
                                         QStringLiteral("フォルダ '%1' を開けません。"));
         return c == ecCancel ? ocCancelled : ocSkipped;
     }
-    CleanLeftoversOnce(ddir.fd, ParentOf(dpath));
+    CleanLeftoversOnce(ddir->fd, ParentOf(dpath));
     const qsizetype created = FCreated.size(), leaves = FCopiedLeaves.size();
-    const TOutcome o = CopyEntry(sdir.fd, NameOf(spath), spath, ddir.fd, NameOf(dpath), dpath, replace, false);
+    TOutcome o = CopyEntry(sdir, NameOf(spath), spath, ddir, NameOf(dpath), dpath, replace, false);
+    sdir.reset();
+    ddir.reset();
+    WaitForCopies();
+    if (Cancelled()) o = ocCancelled;
     if (o == ocCancelled) {
         // The source stays whole; what was written for it goes.
         RemoveCreated(created);
@@ -910,10 +1014,14 @@ void TCopyJob::RemoveCreated(qsizetype from)
 
 void TCopyJob::DeleteMovedSources(qsizetype from)
 {
-    // Post-order: a folder follows its contents; one that still holds a
-    // skipped entry stays.
-    for (qsizetype i = from; i < FCopiedLeaves.size(); ++i) {
-        const TCreated &c = FCopiedLeaves[i];
+    // Files first, then the folders, inner before outer (the walk recorded
+    // them in that order); a folder that still holds a skipped entry stays.
+    QList<TCreated> order;
+    for (qsizetype i = from; i < FCopiedLeaves.size(); ++i)
+        if (!FCopiedLeaves[i].dir) order.append(FCopiedLeaves[i]);
+    for (qsizetype i = from; i < FCopiedLeaves.size(); ++i)
+        if (FCopiedLeaves[i].dir) order.append(FCopiedLeaves[i]);
+    for (const TCreated &c : order) {
         for (;;) {
             if (::unlinkat(AT_FDCWD, c.path.constData(), c.dir ? AT_REMOVEDIR : 0) == 0) break;
             if (errno == ENOENT || (c.dir && (errno == ENOTEMPTY || errno == EEXIST))) break;

@@ -34,11 +34,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <climits>
 #include <functional>
 
@@ -80,6 +83,9 @@ struct TUndoRecord {
     // ("", the folder).
     QList<QPair<QByteArray, QByteArray>> pairs;
 };
+
+struct TDirRef;
+class QThreadPool;
 
 class TFileJob : public QObject
 {
@@ -147,6 +153,7 @@ private:
     std::atomic_bool FCancel{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
     mutable QMutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
+    QRecursiveMutex FAskLock; // one question at a time (copies ask from pool threads)
     QWaitCondition FAnswerReady;
     QByteArray FCurrent;
     QList<QByteArray> FResults;
@@ -170,6 +177,7 @@ public:
     };
     TCopyJob(const QList<QByteArray> &sources, const QByteArray &targetDir, bool move, QObject *parent = nullptr);
     TCopyJob(const QList<TPair> &pairs, bool move, QObject *parent = nullptr);
+    ~TCopyJob() override;
     bool IsMove() const { return FMove; }
     // Rename undo records ukRename instead of ukMove.
     void SetUndoKind(TUndoKind kind) { FUndoKind = kind; }
@@ -185,15 +193,15 @@ private:
         bool dir;
     };
     TOutcome TopLevel(const TPair &pair);
-    TOutcome CopyEntry(int sdir, const QByteArray &sname, const QByteArray &spath, int ddir,
+    TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const std::shared_ptr<TDirRef> &ddir,
                        const QByteArray &dname, const QByteArray &dpath, bool replace, bool merge,
                        bool fresh = false);
-    TOutcome CopyRegular(int sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                         int ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
-    TOutcome CopyDirectory(int sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                           int ddir, const QByteArray &dname, const QByteArray &dpath, bool merge);
-    TOutcome CopySpecial(int sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                         int ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
+    TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
+                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
+    TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
+                           const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool merge);
+    TOutcome CopySpecial(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
+                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
     TOutcome MoveEntry(const QByteArray &spath, const QByteArray &dpath, bool topLevel);
     // Conflict at dpath: how to go on. newTarget is set for keep-both.
     enum TConflict { cfReplace, cfMerge, cfSkip, cfCancel, cfNewName };
@@ -208,9 +216,18 @@ private:
     TUndoKind FUndoKind;
     TFileAnswer FConflictAll = TFileAnswer::faCancel; // faOverwrite/faSkip/faKeepBoth once "for all"
     bool FHasConflictAll = false;
+    // Runs the copy of a regular file on the pool (inline on a pool thread).
+    void Submit(std::function<void()> task);
+    void FlushCopies();
+    void WaitForCopies();
+    std::vector<std::function<void()>> FBatch; // copies not yet handed to the pool (walking thread)
+
+    QMutex FListLock;             // guards FCreated and FCopiedLeaves (pool threads add)
     QList<TCreated> FCreated;     // entries written by this job, in order
     QList<TCreated> FCopiedLeaves; // sources fully copied during a cross-device move
-    QList<QByteArray> FCleaned;   // folders already freed of leftovers
+    QList<QByteArray> FCleaned;   // folders already freed of leftovers (walking thread only)
+    std::unique_ptr<QThreadPool> FPool;
+    std::unique_ptr<class QSemaphore> FSlots; // bounds the copies waiting to run
 };
 
 // Deletes entries for good (folders with their contents).
