@@ -181,6 +181,12 @@ public:
     bool IsMove() const { return FMove; }
     // Rename undo records ukRename instead of ukMove.
     void SetUndoKind(TUndoKind kind) { FUndoKind = kind; }
+    // Answers every conflict in advance (faOverwrite, faSkip or faKeepBoth).
+    void PresetConflictAnswer(TFileAnswer answer)
+    {
+        FHasConflictAll = true;
+        FConflictAll = answer;
+    }
 
 protected:
     void Execute() override;
