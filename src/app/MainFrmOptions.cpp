@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
+#include "custom/TTKMouseGestures.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -55,6 +56,8 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    if (mgList)
+        mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)
