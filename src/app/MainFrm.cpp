@@ -8,6 +8,7 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -301,6 +302,7 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
+    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -480,6 +482,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();
@@ -647,6 +650,7 @@ void TMainForm::SyncViewChecks()
             a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
+    check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());
     check("mnuShowtBarTree", !tBarTree->isHidden());
     check("mnuShowToolBarAddress", m_bandWanted[0]);
     check("mnuShowToolBarMoji", m_bToolBarCaptions);

@@ -7,7 +7,8 @@
 // The implementation is split by subsystem: MainFrm.cpp (creation, first
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
-// MainFrmKeys.cpp (key bindings and mouse gestures).
+// MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmTree.cpp (the
+// folder tree in the side pane).
 //
 // User-interface thread only.
 
@@ -32,6 +33,7 @@ class QToolBar;
 class TCoolBand;
 class TMainMenu;
 class TMemIniFile;
+class TShellTreeViewEx;
 class TTTKMouseGestures;
 
 class TMainForm : public QMainWindow
@@ -60,6 +62,7 @@ public:
     QAction *tBtnFilter = nullptr;
     QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
     QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
+    TShellTreeViewEx *ShellTreeViewEx = nullptr; // folder tree, on the pane's tree page
     QSplitter *Splitter1 = nullptr;     // side pane | file list
     QWidget *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
@@ -104,7 +107,6 @@ public:
     int m_imemHistoryHeight = 30;
     // States of controls not built yet, read by LoadOptions and written by
     // the layout writer; the controls take them over when they arrive.
-    bool m_bShowHiddenItem = true; // folder tree includes hidden folders
     bool m_bShowGridLines = false; // file list shows grid lines
     int m_iFCAMode = 0;            // FCA pane: 0 copy, 1 move
 
@@ -195,6 +197,11 @@ public:
     std::function<bool()> ListCanClose;
     bool CanClose() const;
 
+    // ----- Folder tree (MainFrmTree.cpp) -----
+    // The tree's options of the settings record (hot tracking, auto expand,
+    // change delay); part of ApplyOptions.
+    void ApplyTreeOptions();
+
 public Q_SLOTS:
     void mnuSettingKeyClick();
     void mnuSettingOptionClick();
@@ -202,6 +209,7 @@ public Q_SLOTS:
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();
     void mnuShowTreeVisibleClick();
+    void mnuShowHiddenClick();
     void mnuShowtBarTreeClick();
     void mnuShowToolBarAddressClick();
     void mnuShowToolBarMojiClick();
@@ -239,6 +247,7 @@ private:
     void mgListGestureEnd();
     void BuildToolBar();
     void BuildPane();
+    void BuildTree();
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)

@@ -5,6 +5,7 @@
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -258,7 +259,7 @@ void TMainForm::WriteLayout(const QString &section)
             ini.WriteInteger(section, Key("CoolBarWidth", i), bands.widths[i]);
         }
 
-        ini.WriteBool(kOption, QStringLiteral("ShowHiddenItem"), m_bShowHiddenItem);
+        ini.WriteBool(kOption, QStringLiteral("ShowHiddenItem"), ShellTreeViewEx->IncludeHidden());
         ini.WriteBool(kToolBar, QStringLiteral("AddressVisible"), m_bandWanted[0]);
         ini.WriteBool(kToolBar, QStringLiteral("ShowCaptions"), m_bToolBarCaptions);
         ini.WriteBool(kToolBar, QStringLiteral("ShowImages"), m_bToolBarImages);

@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
 #include "custom/TTKMouseGestures.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -18,7 +19,7 @@ void TMainForm::LoadOptions(const TMemIniFile &ini)
     TOptionControlState controls;
     ReadTypeIni(ini, m_sBaseDir, &m_TypeIni, &controls);
 
-    m_bShowHiddenItem = controls.ShowHiddenItem;
+    ShellTreeViewEx->SetIncludeHidden(controls.ShowHiddenItem);
     m_bShowGridLines = controls.ShowGridLines;
     if (QAction *grid = FindCommand(QStringLiteral("mnuShowGrid")); grid && grid->isCheckable())
         grid->setChecked(controls.ShowGridLines);
@@ -56,6 +57,7 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    ApplyTreeOptions();
     if (mgList)
         mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
 }

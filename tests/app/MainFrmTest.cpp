@@ -2,6 +2,7 @@
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -178,7 +179,7 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
         EXPECT_FALSE(form->FindCommand("mnuShowDriveBar")->isChecked());
 
         // Close keys that only the layout writer writes.
-        form->m_bShowHiddenItem = false;
+        form->ShellTreeViewEx->SetIncludeHidden(false);
         form->m_bShowGridLines = true;
         form->m_iFCAMode = 1;
         form->m_TypeIni.ShortCut = true;
