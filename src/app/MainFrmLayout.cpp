@@ -3,6 +3,7 @@
 
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -306,12 +307,12 @@ void TMainForm::mnuSettingSaveClick()
         != QMessageBox::Yes)
         return;
     WriteLayout(QStringLiteral("DefaultForm"));
-    // The file list's columns go to "DefaultShellFileSetting" once the list exists.
+    ShellListViewEx->SaveSetting(QStringLiteral("DefaultShellFileSetting"));
 }
 
 void TMainForm::mnuSettingLoadClick()
 {
     ReadLayout(QStringLiteral("DefaultForm"));
-    // The file list's columns come from "DefaultShellFileSetting" once the list
-    // exists; the drop targets are re-attached with it.
+    ShellListViewEx->LoadSetting(QStringLiteral("DefaultShellFileSetting"));
+    // The drop targets are re-attached with the file commands.
 }

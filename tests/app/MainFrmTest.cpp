@@ -1,5 +1,6 @@
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -90,7 +91,8 @@ TEST_F(MainFormFixture, WithoutOptionFileStartsWithDefaults)
     EXPECT_EQ(form->IniFileName(), Base() + QCoreApplication::applicationName() + ".ini");
     Show(*form);
     EXPECT_EQ(form->windowTitle(), "Brellin");
-    EXPECT_EQ(form->ApplicationTitle(), "Brellin");
+    // The start folder (the home folder without arguments) is shown.
+    EXPECT_TRUE(form->ApplicationTitle().endsWith(" - Brellin")) << form->ApplicationTitle().toStdString();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(800, 600));
     EXPECT_FALSE(form->isMaximized());
