@@ -3,7 +3,9 @@
 #include "shell/BackgroundJobs.h"
 #include "shell/IconCache.h"
 #include "shell/ShellNamespace.h"
+#include "shell/ui/ShellComboBoxEx.h"
 #include "shell/ui/ShellCtrlList.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "util/PathText.h"
 
 #include <QApplication>
@@ -76,6 +78,14 @@ public:
         const int size = qMax(8, icon.width() / 2);
         const QRect at(icon.left(), icon.bottom() - size + 1, size, size);
         OverlayIcon(node->OverlayIndex()).paint(painter, at);
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The node under a pending click or a right press looks selected.
+        TShellTreeNode *node = TShellTreeViewEx::NodeOf(FTree->itemFromIndex(index));
+        if (node && node == FTree->DropHighlighted()) option->state |= QStyle::State_Selected;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -226,6 +236,8 @@ TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
 TShellTreeViewEx::~TShellTreeViewEx()
 {
     FDestroying = true;
+    SetShellListView(nullptr);
+    SetShellComboBox(nullptr);
     TShellCtrlList::Instance().Remove(this);
     FShDirWatcher->Stop();
     FChangeTimer.stop();
@@ -376,31 +388,33 @@ void TShellTreeViewEx::ApplyFresh(TShellTreeNode *node, TTreeListing &listing)
     node->Data()->SetOwner(node);
 }
 
-TShellTreeNode *TShellTreeViewEx::InsertNode(TShellTreeNode *parent, int index, TShellFolderItem *item)
-{
-    auto *node = new TShellTreeNode(this, item);
-    parent->insertChild(index, node);
-    return node;
-}
-
 void TShellTreeViewEx::MergeChildren(TShellTreeNode *node, TTreeListing &listing)
 {
     const bool merging = FMerging;
     FMerging = true;
     setUpdatesEnabled(false);
     PShellFolder folder = listing.Folder;
+    // First decide, walking the nodes and the sorted items together: which
+    // nodes stay, which go, and which new items go before each staying node
+    // (or at the end). Then change the tree: nodes are inserted in runs, so
+    // a folder of thousands of sub-folders is not inserted one row at a time.
+    QList<TShellTreeNode *> gone;
+    QList<QPair<TShellTreeNode *, std::vector<TShellFolderItem *>>> runs; // before node (nullptr: the end)
+    std::vector<TShellFolderItem *> run;
     int cursor = 0;
+    const int count = node->childCount();
     for (TShellFolderItem *&item : listing.Items) {
         for (;;) {
-            TShellTreeNode *child = cursor < node->childCount() ? node->ChildNode(cursor) : nullptr;
-            if (!child || !child->IsValid()) {
-                if (child) { // a node without data is dropped where it stands
-                    DeleteNode(child);
-                    continue;
-                }
-                InsertNode(node, cursor++, item);
+            TShellTreeNode *child = cursor < count ? node->ChildNode(cursor) : nullptr;
+            if (!child) {
+                run.push_back(item);
                 item = nullptr;
                 break;
+            }
+            if (!child->IsValid()) { // a node without data goes
+                gone.append(child);
+                ++cursor;
+                continue;
             }
             const TItemIDCompare r = CompareItemIDs(child->Data()->PartItemID(), item->PartItemID(), folder.data());
             if (r == icSame) {
@@ -410,18 +424,30 @@ void TShellTreeViewEx::MergeChildren(TShellTreeNode *node, TTreeListing &listing
                     child->Data()->TakeNodeAttributes(*item);
                     child->Data()->SetOwner(child);
                 }
+                if (!run.empty()) runs.append({child, std::move(run)});
+                run.clear();
                 ++cursor;
                 break;
             }
             if (r == icAfter) {
-                InsertNode(node, cursor++, item);
+                run.push_back(item);
                 item = nullptr;
                 break;
             }
-            DeleteNode(child); // before the item, or the comparison failed
+            gone.append(child); // before the item, or the comparison failed
+            ++cursor;
         }
     }
-    while (node->childCount() > cursor) DeleteNode(node->ChildNode(node->childCount() - 1));
+    for (; cursor < count; ++cursor) gone.append(node->ChildNode(cursor));
+    if (!run.empty()) runs.append({nullptr, std::move(run)});
+
+    for (TShellTreeNode *child : gone) DeleteNode(child);
+    for (auto &[before, items] : runs) {
+        QList<QTreeWidgetItem *> nodes;
+        nodes.reserve(qsizetype(items.size()));
+        for (TShellFolderItem *item : items) nodes.append(new TShellTreeNode(this, item));
+        node->insertChildren(before ? node->indexOfChild(before) : node->childCount(), nodes);
+    }
     // A folder without sub-folders shows no expand button.
     if (node->childCount() == 0 && node != RootNode()) {
         node->SetHasChildren(false);
@@ -860,16 +886,20 @@ void TShellTreeViewEx::SetIncludeHidden(bool value)
 {
     if (value == FIncludeHidden) return;
     FIncludeHidden = value;
+    if (FShellListView) FShellListView->SetIncludeHidden(value);
     RefreshFolder();
     LinkRebuildCombo();
+    if (FShellListView) FShellListView->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetShVirtuaItems(TShVirtuaItems value)
 {
     if (value == FShVirtuaItems) return;
     FShVirtuaItems = value;
+    if (FShellListView) FShellListView->SetShVirtuaItems(value);
     RefreshFolder();
     LinkRebuildCombo();
+    if (FShellListView) FShellListView->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetCheckboxes(bool value)
@@ -909,7 +939,8 @@ void TShellTreeViewEx::SetHotTrack(bool value)
 void TShellTreeViewEx::changeEvent(QEvent *event)
 {
     QTreeWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::ThemeChange) {
         // New system settings: icons are looked up again.
         for (QTreeWidgetItemIterator it(this); *it; ++it)
             if (TShellTreeNode *node = NodeOf(*it); node->Data()) node->Data()->ResetImages();
@@ -1148,26 +1179,49 @@ void TShellTreeViewEx::PlaceAmongSiblings(TShellTreeNode *node)
 
 // ---- links ---------------------------------------------------------------------------
 
-void TShellTreeViewEx::LinkFollow(PCItemIDList absolute)
-{
-    Q_UNUSED(absolute);
-}
-
-void TShellTreeViewEx::LinkRebuildCombo()
-{
-}
-
-void TShellTreeViewEx::LinkListWatchers(bool on)
-{
-    Q_UNUSED(on);
-}
+TShellListViewEx *TShellTreeViewEx::ShellListView() const { return FShellListView; }
+TShellComboBoxEx *TShellTreeViewEx::ShellComboBox() const { return FShellComboBox; }
 
 void TShellTreeViewEx::SetShellListView(TShellListViewEx *list)
 {
+    if (list == FShellListView) return;
+    if (FShellListView && FShellListView->ShellTreeView() == this) FShellListView->SetShellTreeView(nullptr);
     FShellListView = list;
+    if (!list) return;
+    list->SetShellTreeView(this);
+    list->SetShVirtuaItems(FShVirtuaItems);
+    list->SetIncludeHiddenField(FIncludeHidden);
+    list->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetShellComboBox(TShellComboBoxEx *combo)
 {
+    if (combo == FShellComboBox) return;
+    if (FShellComboBox && FShellComboBox->ShellTreeView() == this) FShellComboBox->SetShellTreeView(nullptr);
     FShellComboBox = combo;
+    if (!combo) return;
+    combo->SetShellTreeView(this);
+    LinkRebuildCombo();
+}
+
+void TShellTreeViewEx::LinkFollow(PCItemIDList absolute)
+{
+    if (FShellComboBox) FShellComboBox->SetNameSpace(absolute);
+    if (FShellListView) FShellListView->SetNameSpace(absolute);
+}
+
+void TShellTreeViewEx::LinkRebuildCombo()
+{
+    if (!FShellComboBox) return;
+    FShellComboBox->SetShVirtuaItems(FShVirtuaItems);
+    FShellComboBox->SetIncludeHidden(FIncludeHidden);
+    FShellComboBox->InitData();
+    FShellComboBox->SetNameSpace(NameSpace());
+}
+
+void TShellTreeViewEx::LinkListWatchers(bool on)
+{
+    if (!FShellListView) return;
+    if (on) FShellListView->ResumeChangeNotify();
+    else FShellListView->SuspendChangeNotify();
 }
