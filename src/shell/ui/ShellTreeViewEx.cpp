@@ -165,6 +165,7 @@ QVariant TShellTreeNode::data(int column, int role) const
 
 void TShellTreeNode::SetHasChildren(bool hasChildren)
 {
+    if (hasChildren == FHasChildren && childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator) return;
     FHasChildren = hasChildren;
     setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -359,16 +360,11 @@ bool TShellTreeViewEx::UpDateFolder(TShellTreeNode *node)
 void TShellTreeViewEx::RefreshFolder()
 {
     std::vector<PTreeListing> listings;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        TShellTreeNode *node = NodeOf(*it);
-        if (!node->IsValid() || ListingPending(node->Key())) continue;
-        bool visible = true;
-        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && visible; p = p->parent())
-            visible = p->isExpanded();
-        if (!visible) continue;
-        const bool merge = node->isExpanded() || node->childCount() > 0;
+    ForEachShownNode([&](TShellTreeNode *node, bool expanded) {
+        if (!node->IsValid() || ListingPending(node->Key())) return;
+        const bool merge = expanded || node->childCount() > 0;
         listings.push_back(std::make_unique<TTreeListing>(node->Key(), node->Data()->RootItemID(), merge));
-    }
+    });
     if (listings.empty()) return;
     RunListings(std::move(listings), [this](std::vector<PTreeListing> &done) {
         // In tree order: a merge may take away nodes listed after it.
@@ -379,6 +375,24 @@ void TShellTreeViewEx::RefreshFolder()
             else ApplyFresh(node, *l);
         }
     });
+}
+
+void TShellTreeViewEx::ForEachShownNode(const std::function<void(TShellTreeNode *, bool)> &visit) const
+{
+    // By model index: asking an item whether it is expanded looks for it
+    // among its siblings, which over thousands of nodes adds up.
+    QAbstractItemModel *m = model();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int rows = m->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = m->index(row, 0, parent);
+            TShellTreeNode *node = NodeOf(itemFromIndex(index));
+            const bool expanded = node->childCount() > 0 && isExpanded(index);
+            visit(node, expanded);
+            if (expanded) walk(index);
+        }
+    };
+    walk(QModelIndex());
 }
 
 void TShellTreeViewEx::ApplyFresh(TShellTreeNode *node, TTreeListing &listing)
@@ -767,11 +781,11 @@ void TShellTreeViewEx::CollapseOffPath(TShellTreeNode *node)
 {
     // Single-expand mode: only the nodes on the way to the clicked one stay
     // open.
-    QList<QTreeWidgetItem *> open;
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->isExpanded() && !IsInside(node, *it)) open.append(*it);
-    for (QTreeWidgetItem *item : open)
-        if (item != RootNode()) item->setExpanded(false);
+    QList<TShellTreeNode *> open;
+    ForEachShownNode([&](TShellTreeNode *n, bool expanded) {
+        if (expanded && n != RootNode() && !IsInside(node, n)) open.append(n);
+    });
+    for (TShellTreeNode *n : open) n->setExpanded(false);
     node->setExpanded(true);
 }
 
@@ -975,16 +989,11 @@ void TShellTreeViewEx::UpdateWatchedFolders()
     // The folders of the expanded nodes that are shown: that is where a new
     // or removed sub-folder shows in the tree.
     QList<QByteArray> paths;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        TShellTreeNode *node = NodeOf(*it);
-        if (!node->isExpanded() || !node->IsValid() || ListingPending(node->Key())) continue;
-        bool shown = true;
-        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && shown; p = p->parent())
-            shown = p->isExpanded();
-        if (!shown) continue;
+    ForEachShownNode([&](TShellTreeNode *node, bool expanded) {
+        if (!expanded || !node->IsValid() || ListingPending(node->Key())) return;
         const QByteArray path = node->Data()->PathBytes();
         if (!path.isEmpty()) paths.append(path);
-    }
+    });
     // The folders are checked on a worker (the watcher stats them again,
     // which the kernel then answers from its cache).
     const quint64 serial = ++FWatchSerial;

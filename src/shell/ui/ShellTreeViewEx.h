@@ -258,6 +258,9 @@ private:
     void DeleteNode(TShellTreeNode *node);
     void DeleteChildren(TShellTreeNode *node);
     bool IsInside(const QTreeWidgetItem *node, const QTreeWidgetItem *ancestor) const;
+    // Every node that is shown (its parents are expanded), in tree order;
+    // expanded tells whether its children are shown.
+    void ForEachShownNode(const std::function<void(TShellTreeNode *node, bool expanded)> &visit) const;
     bool ListingPending(quint64 key) const { return FPendingNodes.contains(key); }
     void AfterListing();
     void RetryPendingNavigation();
