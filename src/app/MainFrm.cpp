@@ -8,6 +8,8 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
@@ -27,12 +29,10 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -244,8 +244,6 @@ void TMainForm::BuildControls()
     cBarTab->addWidget(TabControlEx);
     addToolBar(Qt::BottomToolBarArea, cBarTab);
 
-    ShellStatusBar = new QStatusBar(this);
-    ShellStatusBar->setObjectName(QStringLiteral("ShellStatusBar"));
     setStatusBar(ShellStatusBar);
 
     UpdateBandVisibility(2);
@@ -338,12 +336,7 @@ void TMainForm::BuildPane()
     tBarTree->addAction(tBtnViewPain);
     addToolBar(Qt::LeftToolBarArea, tBarTree);
 
-    // File list placeholder until the list view exists.
-    auto *list = new QTreeView(this);
-    list->setObjectName(QStringLiteral("ShellListViewEx"));
-    list->setRootIsDecorated(false);
-    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    ShellListViewEx = list;
+    BuildBrowse();
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -449,31 +442,9 @@ void TMainForm::ShowLinkBar()
         ReadBandLayout();
 }
 
-void TMainForm::NoteNormalGeometry()
-{
-    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        m_bNormalSinceRead = true;
-        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    }
-}
-
-void TMainForm::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    NoteNormalGeometry();
-}
-
-void TMainForm::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        NoteNormalGeometry();
-}
-
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    NoteNormalGeometry();
     if (!m_bFirstShown) {
         m_bFirstShown = true;
         FormShow();
@@ -482,6 +453,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    BrowseFirstShow();
     ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
@@ -659,6 +631,19 @@ void TMainForm::SyncViewChecks()
     check("mnuShowtBarCustomImage", m_bCustomImages);
     check("mnuShowDriveBar", m_bandWanted[2]);
     check("mnuShowLinkBar", m_bandWanted[4]);
+    check("mnuShowGrid", m_bShowGridLines);
+    if (ShellListViewEx) {
+        const TShellFileList *list = ShellListViewEx->FileList();
+        check("mnuSortByName", list->SortType() == hcName);
+        check("mnuSortBySize", list->SortType() == hcSize);
+        check("mnuSortByType", list->SortType() == hcType);
+        check("mnuSortByDate", list->SortType() == hcLastWrite);
+        check("mnuSortCheck", list->SortDirection(list->SortType()) >= 1);
+        const char *styles[] = {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"};
+        for (int i = 0; i < 4; ++i)
+            if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(styles[i])))
+                a->setChecked(ShellListViewEx->ViewStyle() == i);
+    }
     // The custom toolbar's view items act only on a bar in use that has buttons.
     const bool custom = m_TypeIni.CustomToolBar && !tBarCustom->actions().isEmpty();
     FindCommand(QStringLiteral("mnuShowtBarCustomMoji"))->setEnabled(custom);

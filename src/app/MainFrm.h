@@ -8,11 +8,13 @@
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
 // MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmTree.cpp (the
-// folder tree in the side pane).
+// folder tree in the side pane), MainFrmBrowse.cpp (file list, address box,
+// status bar, folder monitor).
 //
 // User-interface thread only.
 
 #include "app/TypeIni.h"
+#include "shell/ItemID.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -31,6 +33,11 @@ class QStatusBar;
 class QTabBar;
 class QToolBar;
 class TCoolBand;
+class TDirMonitor;
+class TShellFileItem;
+class TShellListViewEx;
+class TShellStatusBar;
+struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
 class TShellTreeViewEx;
@@ -64,10 +71,11 @@ public:
     QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
     TShellTreeViewEx *ShellTreeViewEx = nullptr; // folder tree, on the pane's tree page
     QSplitter *Splitter1 = nullptr;     // side pane | file list
-    QWidget *ShellListViewEx = nullptr; // file list
+    TShellListViewEx *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
     QTabBar *TabControlEx = nullptr;    // tab strip
-    QStatusBar *ShellStatusBar = nullptr;
+    TShellStatusBar *ShellStatusBar = nullptr;
+    TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
     // Check items of the pane lists' pop-up menus whose state the layout
     // writer keeps ("Menu" section); their subsystems put them into menus.
     QAction *mnuFavTreeDbl = nullptr;
@@ -118,7 +126,9 @@ public:
     // ----- Layout (MainFrmLayout.cpp) -----
     void ReadLayout(const QString &section);
     void ReadLayout(const TMemIniFile &ini, const QString &section);
-    void WriteLayout(const QString &section);
+    // False when the option file could not be written (it is then left as
+    // it was).
+    bool WriteLayout(const QString &section);
     void ReadBandLayout();
 
     // Band IDs by position, and each position's break flag and width, as
@@ -196,6 +206,21 @@ public:
     std::function<bool()> TreeCanClose;
     std::function<bool()> ListCanClose;
     bool CanClose() const;
+    // Drop the work that keeps the control busy (a listing stuck on a dead
+    // mount); the close query offers it. Unset: nothing to cancel.
+    std::function<void()> TreeCancelWork;
+    std::function<void()> ListCancelWork;
+
+    // ----- Browsing (MainFrmBrowse.cpp) -----
+    // The tree's change event: the folder now shown. Writes the address box,
+    // the application title and the folder monitor.
+    void ShellTreeViewExChange(PCItemIDList absolute);
+    // The address box's text (a path, "~/...", or a display name such as
+    // "ごみ箱") shown in the list; an unknown path is ignored.
+    void ShowFolderText(const QString &text);
+    // The status panels after a refill and after a selection change.
+    void UpdateListStatus();
+    void UpdateSelStatus(qint64 selSize);
 
     // ----- Folder tree (MainFrmTree.cpp) -----
     // The tree's options of the settings record (hot tracking, auto expand,
@@ -226,11 +251,17 @@ public Q_SLOTS:
     void tbtnFCAClick();
     void tbtnFilterClick();
     void tbtnViewPainClick();
+    void mnuShowGridClick();
+    void mnuSortByNameClick();
+    void mnuSortBySizeClick();
+    void mnuSortByTypeClick();
+    void mnuSortByDateClick();
+    void mnuSortCheckClick();
+    void mnuShowRefreshClick();
+    void mnuListAdjustWidthClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -247,6 +278,12 @@ private:
     void mgListGestureEnd();
     void BuildToolBar();
     void BuildPane();
+    void BuildBrowse();
+    void BrowseFirstShow();
+    void s_SortBy(int column);
+    void s_RunStatusCommand(const QString &name);
+    void s_ListExecute(TShellFileItem *item, bool &defaultAction);
+    void s_ListDrawItem(int row, TShellListDrawState &state);
     void BuildTree();
     void FormCreate();
     void FormShow();
@@ -283,11 +320,12 @@ private:
     bool m_bCustomCaptions = true;
     bool m_bCustomImages = true;
     bool m_bFirstShown = false;
-    // Normal geometry bookkeeping for a window closed maximized.
-    QPoint m_readPos;
-    QSize m_readSize;
-    QPoint m_frameOffset; // client top left - frame top left, while normal
-    bool m_bNormalSinceRead = true;
-    void NoteNormalGeometry();
     bool m_bCloseAllowed = false;
+    QStringList m_saveFailures; // files that shutdown could not write
+
+public:
+    // The files that could not be written at shutdown (empty when all were).
+    const QStringList &SaveFailures() const { return m_saveFailures; }
+    // The message for a file that could not be written.
+    static QString WriteFailedText(const QString &fileName);
 };

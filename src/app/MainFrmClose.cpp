@@ -3,8 +3,17 @@
 
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
+#include "app/QuitSignals.h"
+#include "shell/DirMonitor.h"
+#include "shell/ui/ShellListViewEx.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
 
 bool TMainForm::CanClose() const
 {
@@ -18,13 +27,48 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     if (!CanClose()) {
-        MsgBox(this, QMessageBox::Information, QStringLiteral("処理中のため、しばらくお待ち下さい"));
-        event->ignore();
-        return;
+        // Work that is about to finish (a listing just started) is waited
+        // for a moment, so that a close asked by the session or a signal
+        // does not stop at a question.
+        QEventLoop loop;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (CanClose() || waited.elapsed() >= 1500) loop.quit();
+        });
+        tick.start(20);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!CanClose()) {
+        // A listing stuck on a dead mount would keep the window for ever:
+        // besides waiting (OK) the user may drop the work and close (Abort).
+        const bool cancellable = TreeCancelWork || ListCancelWork;
+        const QMessageBox::StandardButton answer =
+            MsgBox(this, QMessageBox::Information,
+                   QStringLiteral("処理中のため、しばらくお待ち下さい"),
+                   cancellable ? QMessageBox::Ok | QMessageBox::Abort : QMessageBox::Ok);
+        if (answer != QMessageBox::Abort) {
+            event->ignore();
+            return;
+        }
+        if (TreeCancelWork) TreeCancelWork();
+        if (ListCancelWork) ListCancelWork();
     }
     m_bCloseAllowed = true;
     Shutdown();
     event->accept();
+    // The close goes ahead, but a file that could not be written (a full
+    // disk) is never lost in silence: it is named on the error output, and
+    // in a message when a user closed the window (a session end or a
+    // termination signal cannot wait for an answer).
+    for (const QString &file : std::as_const(m_saveFailures)) {
+        std::fprintf(stderr, "brellin: %s\n", qPrintable(WriteFailedText(file).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        if (!ClosingOnQuitRequest()) {
+            QApplication::beep();
+            MsgBox(nullptr, QMessageBox::Warning, WriteFailedText(file));
+        }
+    }
 }
 
 bool TMainForm::Shutdown()
@@ -35,9 +79,15 @@ bool TMainForm::Shutdown()
         // Later steps, in order: the undo view closes; the launcher thread
         // is stopped and waited for; run-time menu items and tabs are freed;
         // "FolderList.lst" and "Tools.ini" are saved.
-        WriteLayout(QStringLiteral("Form"));
+        if (!WriteLayout(QStringLiteral("Form")))
+            m_saveFailures.append(IniFileName());
+        if (DirMonitor) DirMonitor->SetActive(false);
         // Then "Favorite2.ini", "DirList.ini", "CloseList.ini",
-        // "HistList.ini", "filter.txt", the list columns and "TabColor.ini".
+        // "HistList.ini", "filter.txt".
+        if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
+            && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
+            m_saveFailures.append(ShellListViewEx->OptionFile());
+        // Then "TabColor.ini".
         return true;
     } catch (...) {
         return false;

@@ -5,9 +5,11 @@
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
 #include "custom/TTKMouseGestures.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
+#include "util/uSub.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +45,13 @@ bool TMainForm::SaveOptions()
     // The file is replaced atomically, so a failed write leaves the old file
     // whole; the user is told that the options were not kept.
     QApplication::beep();
-    MsgBox(this, QMessageBox::Warning, IniFileName() + QStringLiteral("\r\nに書き込みできませんでした"));
+    MsgBox(this, QMessageBox::Warning, WriteFailedText(IniFileName()));
     return false;
+}
+
+QString TMainForm::WriteFailedText(const QString &fileName)
+{
+    return fileName + QStringLiteral("\r\nに書き込みできませんでした");
 }
 
 void TMainForm::ApplyOptions()
@@ -60,6 +67,12 @@ void TMainForm::ApplyOptions()
     ApplyTreeOptions();
     if (mgList)
         mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
+    // The file list.
+    ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);
+    ShellListViewEx->SetHotTrack(m_TypeIni.ListHotTrack);
+    ShellListViewEx->SetRowSelect(m_TypeIni.ListRowSelect);
+    ShellListViewEx->SetGridLines(m_bShowGridLines);
+    ShellListViewEx->Repaint(); // the attribute colours
 }
 
 void TMainForm::OpenHandedOverPath(const QString &path)
@@ -67,4 +80,7 @@ void TMainForm::OpenHandedOverPath(const QString &path)
     // Until tabs exist the text is kept; the tab set opens it.
     DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
     m_HandedOverPaths.append(path);
+    // Meanwhile the list shows it.
+    const QString folder = FolderOfPath(path);
+    if (!folder.isEmpty() && m_bCreate) ShowFolderText(folder);
 }

@@ -2,6 +2,8 @@
 // parking, suspension in the edit boxes, hidden-menu and duplicate keys.
 
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"

@@ -1,6 +1,8 @@
 #include "custom/MouseGesturePage.h"
 
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
