@@ -562,10 +562,10 @@ QString TShellListViewEx::OptionFile() const
     return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
 }
 
-void TShellListViewEx::SaveSetting(const QString &section)
+bool TShellListViewEx::SaveSetting(const QString &section)
 {
     const QList<int> order = ColumnOrder();
-    if (order.isEmpty()) return;
+    if (order.isEmpty()) return true;
     try {
         TMemIniFile ini(OptionFile());
         const int n = ColumnCount();
@@ -580,8 +580,9 @@ void TShellListViewEx::SaveSetting(const QString &section)
         for (int i = 0; i < kHeaderCaptionCount; ++i)
             ini.WriteInteger(section, QStringLiteral("SortOrder%1").arg(i), FShellFileList->SortDirection(THeaderCaption(i)));
         ini.WriteInteger(section, QStringLiteral("SortType"), int(FShellFileList->SortType()));
-        ini.UpdateFile();
+        return ini.UpdateFile();
     } catch (...) {
+        return false;
     }
 }
 
