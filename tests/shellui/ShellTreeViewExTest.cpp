@@ -249,16 +249,21 @@ TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedO
     Dir("w/b");
     Dir("w/d");
     TShellTreeViewEx tree;
+    // The watches are armed on the watcher's thread: a change made before
+    // that would go unseen, so the test waits for them (OpenCount counts
+    // every watch added).
+    TShDirWatcher *watcher = tree.ShDirWatcher();
+    ASSERT_TRUE(WaitUntil([&] { return !watcher->Folders().isEmpty() && watcher->OpenCount() >= watcher->Folders().size(); }));
+    const QStringList before = watcher->Folders();
+    const int opened = watcher->OpenCount();
     tree.SetPath(Text(deep));
     TShellTreeNode *w = tree.Selected()->ParentNode()->ParentNode();
     ASSERT_EQ(w->Data()->PathBytes(), FBase + "/w");
     ASSERT_TRUE(w->isExpanded());
-    // The expanded folders are watched.
-    TShDirWatcher *watcher = tree.ShDirWatcher();
-    const QString watched = Text(FBase + "/w/");
-    ASSERT_TRUE(WaitUntil([&] {
-        return watcher->Folders().contains(watched) && watcher->OpenCount() >= watcher->Folders().size();
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->Folders().contains(Text(FBase + "/w/")); }));
+    int added = 0;
+    for (const QString &f : watcher->Folders()) added += before.contains(f) ? 0 : 1;
+    ASSERT_TRUE(WaitUntil([&] { return watcher->OpenCount() >= opened + added; }));
 
     // Made outside: a new folder under the expanded parent, in order.
     ASSERT_EQ(::mkdir(FBase + "/w/c", 0755), 0);
