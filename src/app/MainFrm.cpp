@@ -26,7 +26,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -228,13 +227,8 @@ void TMainForm::BuildControls()
     cBarTab->setMovable(false);
     cBarTab->setFloatable(false);
     cBarTab->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    TabControlEx = new QTabBar(cBarTab);
-    TabControlEx->setObjectName(QStringLiteral("TabControlEx"));
-    TabControlEx->setExpanding(false);
-    TabControlEx->setDocumentMode(true);
-    TabControlEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cBarTab->addWidget(TabControlEx);
     addToolBar(Qt::BottomToolBarArea, cBarTab);
+    BuildTabs();
 
     ShellStatusBar = new QStatusBar(this);
     ShellStatusBar->setObjectName(QStringLiteral("ShellStatusBar"));
@@ -398,6 +392,7 @@ void TMainForm::FormCreate()
     const TMemIniFile ini(IniFileName());
     ReadLayout(ini, QStringLiteral("Form"));
     LoadOptions(ini);
+    LoadTabLists(); // the tab colours before the options reach the strip
     ApplyOptions();
 
     // The custom toolbar's icon folder and the template folder of new files.
@@ -467,6 +462,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    ShowTabsAtStart();
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();

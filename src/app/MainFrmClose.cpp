@@ -36,8 +36,9 @@ bool TMainForm::Shutdown()
         // is stopped and waited for; run-time menu items and tabs are freed;
         // "FolderList.lst" and "Tools.ini" are saved.
         WriteLayout(QStringLiteral("Form"));
-        // Then "Favorite2.ini", "DirList.ini", "CloseList.ini",
-        // "HistList.ini", "filter.txt", the list columns and "TabColor.ini".
+        // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini" and
+        // "HistList.ini"; "filter.txt", the list columns; "TabColor.ini".
+        SaveTabLists();
         return true;
     } catch (...) {
         return false;

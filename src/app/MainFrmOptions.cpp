@@ -55,11 +55,5 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
-}
-
-void TMainForm::OpenHandedOverPath(const QString &path)
-{
-    // Until tabs exist the text is kept; the tab set opens it.
-    DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
-    m_HandedOverPaths.append(path);
+    ApplyTabOptions();
 }
