@@ -86,6 +86,7 @@ protected:
 private:
     friend class TShellFileList;
     friend struct TFileListSorter;
+    friend class TItemStore;
 
     TShellFileList *FOwner;
     qint32 FIndex = -1;

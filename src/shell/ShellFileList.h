@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+class TItemStore;
 class TShFilesWatcher;
 
 // The five columns, in this order.
@@ -226,7 +227,6 @@ private:
     struct TStatJob;
     struct TReceiver;
     struct TDiskQuery;
-    struct TItemStore;
 
     void SetFolder(PCItemIDList absolute);
     // The common start of both navigations; returns the focused row before.

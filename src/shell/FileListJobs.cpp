@@ -1,0 +1,107 @@
+#include "shell/FileListJobs.h"
+
+#include "shell/ShellNamespace.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 kKindMask = iaFileSystem | iaFileSysAncestor | iaFolder | iaBrowsable | iaStream;
+
+} // namespace
+
+bool ReadDiskSpace(const QByteArray &path, qint64 &free, qint64 &size)
+{
+    struct statvfs sv;
+    if (path.isEmpty() || ::statvfs(path.constData(), &sv) != 0) return false;
+    free = qint64(sv.f_bavail) * qint64(sv.f_frsize);
+    size = qint64(sv.f_blocks) * qint64(sv.f_frsize);
+    return true;
+}
+
+bool TShellFileList::TFillJob::Keep(PCItemIDList id) const
+{
+    if (level == 0) {
+        switch (ItemIDTypeOf(1, id, folder->AttributesOf(id, kKindMask))) {
+        case itBitBucket: return virtua.Contains(itBitBucket);
+        case itNetWork: return virtua.Contains(itNetWork);
+        case itVirtual: return false;
+        default: return true;
+        }
+    }
+    if (level == 1) {
+        if (folderType == itNetWork) return virtua.Contains(itNetWork);
+        if (folderType == itMyComputer && ItemIDTypeOf(2, folderID, folder->AttributesOf(id, kKindMask)) == itVirtual)
+            return virtua.Contains(itVirtual);
+    }
+    return true;
+}
+
+bool TShellFileList::TFillJob::Bind()
+{
+    folder = BindToFolder(folderID);
+    bound = folder != nullptr;
+    return bound;
+}
+
+void TShellFileList::TFillJob::Run()
+{
+    if (Bind()) Fill();
+}
+
+void TShellFileList::TFillJob::Fill()
+{
+    items.reserve(1000);
+    const bool listed = folder->EnumObjects(
+        flags,
+        [this](PItemIDList id) {
+            if (probe) probe();
+            if (!Keep(id)) {
+                FreeItemID(id);
+                return true;
+            }
+            TShellFileItem *item = store->Make(owner, id, folder);
+            if (!item) return false;
+            TFileListSorter::EnsureKey(item, keys);
+            items.push_back(item);
+            return !cancel.load(std::memory_order_relaxed);
+        },
+        &cancel);
+    if (cancel.load()) return;
+    keys.shrink_to_fit(); // kept as long as the items
+    if (!listed && !path.isEmpty()) {
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0 ? (errno == ENOENT || errno == ENOTDIR) : !S_ISDIR(st.st_mode))
+            gone = true;
+    }
+    if (doSort) TFileListSorter::Sort(items, keys, folder, sort);
+    if (!gone) diskKnown = ReadDiskSpace(path, diskFree, diskSize);
+}
+
+void TShellFileList::TStatJob::Run()
+{
+    const int dfd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
+        gone = errno == ENOENT || errno == ENOTDIR;
+        return;
+    }
+    data.resize(items.size());
+    ok.assign(items.size(), 0);
+    const char *name = names.c_str();
+    for (size_t i = 0; i < items.size() && !cancel.load(std::memory_order_relaxed); ++i) {
+        bool folderEntry = false;
+        TFsData d;
+        if (*name && StatFsEntry(dfd, name, d, folderEntry)) {
+            data[i] = d;
+            ok[i] = 1;
+        }
+        name += std::strlen(name) + 1;
+    }
+    ::close(dfd);
+}
