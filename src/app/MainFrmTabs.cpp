@@ -61,20 +61,19 @@ class TEventHook : public QObject
 {
 public:
     TEventHook(QObject *target, std::function<bool(QEvent *)> filter, QObject *owner = nullptr)
-        : QObject(owner ? owner : target), m_filter(std::move(filter))
+        : QObject(owner ? owner : target), FFilter(std::move(filter))
     {
         target->installEventFilter(this);
     }
-    bool eventFilter(QObject *, QEvent *event) override { return m_filter(event); }
+    bool eventFilter(QObject *, QEvent *event) override { return FFilter(event); }
 
 private:
-    std::function<bool(QEvent *)> m_filter;
+    std::function<bool(QEvent *)> FFilter;
 };
 
 QListWidget *MakePaneList(QWidget *page, const char *name, const char *header)
 {
-    if (QLabel *placeholder = page->findChild<QLabel *>(QStringLiteral("placeholder")))
-        delete placeholder;
+    if (QLabel *placeholder = page->findChild<QLabel *>(QStringLiteral("placeholder"))) delete placeholder;
     auto *label = new QLabel(QString::fromUtf8(header), page);
     label->setMargin(3);
     auto *list = new QListWidget(page);
@@ -107,8 +106,7 @@ QStringList SubFolders(const QString &folder, bool hidden)
 {
     QStringList names;
     QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
-    if (hidden)
-        filters |= QDir::Hidden;
+    if (hidden) filters |= QDir::Hidden;
     QDirIterator it(folder, filters);
     while (it.hasNext()) {
         it.next();
@@ -120,8 +118,7 @@ QStringList SubFolders(const QString &folder, bool hidden)
 
 QString ParentFolder(const QString &path)
 {
-    if (path.isEmpty() || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/')))
-        return QString();
+    if (path.isEmpty() || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/'))) return QString();
     const int cut = path.lastIndexOf(QLatin1Char('/'));
     return cut <= 0 ? QStringLiteral("/") : path.left(cut);
 }
@@ -145,8 +142,7 @@ void TMainForm::BuildTabs()
         const bool active = i == m_TabSet->Active();
         TColor font = active ? m_TypeIni.ActiveTabStr : m_TypeIni.UnActiveTabStr;
         TColor back = active ? m_TypeIni.ActiveTab : m_TypeIni.UnActiveTab;
-        if (!active)
-            TabColorFor(path, m_recTabColor, &font, &back);
+        if (!active) TabColorFor(path, m_recTabColor, &font, &back);
         look.text = ToQColor(font, palette());
         look.background = ToQColor(back, palette());
         look.bold = active ? m_TypeIni.ActivetabBold : m_TypeIni.UnActivetabBold;
@@ -155,43 +151,37 @@ void TMainForm::BuildTabs()
         return look;
     });
 
-    connect(TabControlEx, &TTabControlEx::MouseDown, this, [this](const QPoint &pos, Qt::MouseButton) { m_Pos = pos; });
-    connect(TabControlEx, &TTabControlEx::TabClicked, this, [this](int index) {
-        if (!m_bDestroy)
-            ActivateTab(index);
+    connect(TabControlEx, &TTabControlEx::mouseDown, this, [this](const QPoint &pos, Qt::MouseButton) { m_Pos = pos; });
+    connect(TabControlEx, &TTabControlEx::tabClicked, this, [this](int index) {
+        if (!m_bDestroy) ActivateTab(index);
     });
-    connect(TabControlEx, &TTabControlEx::DoubleClicked, this, [this](const QPoint &pos) {
+    connect(TabControlEx, &TTabControlEx::doubleClicked, this, [this](const QPoint &pos) {
         if (TabControlEx->TabAt(pos) < 0)
             ShowTabSwitchPopup(TabControlEx->mapToGlobal(pos)); // the band around the tabs
-        else
-            RunTabMouseAction(m_TypeIni.ListDblClick, pos, true);
+        else RunTabMouseAction(m_TypeIni.ListDblClick, pos, true);
     });
-    connect(TabControlEx, &TTabControlEx::MouseUp, this, [this](Qt::MouseButton button, const QPoint &pos) {
+    connect(TabControlEx, &TTabControlEx::mouseUp, this, [this](Qt::MouseButton button, const QPoint &pos) {
         if (TabControlEx->TabAt(pos) < 0) {
             // Empty strip space belongs to the band: its menu, or the last closed folder.
-            if (button == Qt::RightButton)
-                mnuTabEx->popup(TabControlEx->mapToGlobal(pos));
-            else
-                FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
+            if (button == Qt::RightButton) mnuTabEx->popup(TabControlEx->mapToGlobal(pos));
+            else FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
             return;
         }
         RunTabMouseAction(button == Qt::RightButton ? m_TypeIni.ListMouseRUp : m_TypeIni.ListMouseMUp, pos, false);
     });
-    connect(TabControlEx, &TTabControlEx::WheelStep, this, [this](int step) {
+    connect(TabControlEx, &TTabControlEx::wheelStep, this, [this](int step) {
         FindCommand(QString::fromLatin1(step > 0 ? "mnuTabNext" : "mnuTabPrevious"))->trigger();
     });
-    connect(TabControlEx, &TTabControlEx::HoverActivate, this, [this](int index) {
+    connect(TabControlEx, &TTabControlEx::hoverActivate, this, [this](int index) {
         m_iDragOverNum = index;
         ActivateTab(index);
     });
-    connect(TabControlEx, &TTabControlEx::FilesDropped, this, &TMainForm::TabStripDropMenu);
+    connect(TabControlEx, &TTabControlEx::filesDropped, this, &TMainForm::TabStripDropMenu);
     new TEventHook(cBarTab, [this](QEvent *event) {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *e = static_cast<QMouseEvent *>(event);
-            if (e->button() == Qt::RightButton)
-                mnuTabEx->popup(e->globalPosition().toPoint());
-            else if (e->button() == Qt::MiddleButton)
-                FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
+            if (e->button() == Qt::RightButton) mnuTabEx->popup(e->globalPosition().toPoint());
+            else if (e->button() == Qt::MiddleButton) FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             ShowTabSwitchPopup(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         }
@@ -207,46 +197,39 @@ void TMainForm::BuildTabs()
     auto makeSwitchItem = [this, switchMenu](int index) {
         auto *item = new QAction(m_TabSet->Path(index), switchMenu);
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, switchMenu, item] {
-            ActivateTab(int(switchMenu->actions().indexOf(item)));
-        });
+        connect(item, &QAction::triggered, this,
+                [this, switchMenu, item] { ActivateTab(int(switchMenu->actions().indexOf(item))); });
         return item;
     };
     auto resync = [this, switchMenu, makeSwitchItem] {
         lstTab->clear();
         lstTab->addItems(m_TabSet->Paths());
-        for (QAction *a : switchMenu->actions())
-            delete a;
-        for (int i = 0; i < m_TabSet->Count(); ++i)
-            switchMenu->addAction(makeSwitchItem(i));
+        for (QAction *a : switchMenu->actions()) delete a;
+        for (int i = 0; i < m_TabSet->Count(); ++i) switchMenu->addAction(makeSwitchItem(i));
     };
-    connect(m_TabSet, &TTabSet::Inserted, this, [this, switchMenu, makeSwitchItem](int index) {
+    connect(m_TabSet, &TTabSet::inserted, this, [this, switchMenu, makeSwitchItem](int index) {
         lstTab->insertItem(index, m_TabSet->Path(index));
         const QList<QAction *> items = switchMenu->actions();
         switchMenu->insertAction(index < items.size() ? items[index] : nullptr, makeSwitchItem(index));
     });
-    connect(m_TabSet, &TTabSet::Removed, this, [this, switchMenu](int index) {
+    connect(m_TabSet, &TTabSet::removed, this, [this, switchMenu](int index) {
         delete lstTab->takeItem(index);
         const QList<QAction *> items = switchMenu->actions();
-        if (index < items.size())
-            delete items[index];
+        if (index < items.size()) delete items[index];
     });
-    connect(m_TabSet, &TTabSet::Changed, this, [this, switchMenu](int index) {
-        if (QListWidgetItem *item = lstTab->item(index))
-            item->setText(m_TabSet->Path(index));
+    connect(m_TabSet, &TTabSet::changed, this, [this, switchMenu](int index) {
+        if (QListWidgetItem *item = lstTab->item(index)) item->setText(m_TabSet->Path(index));
         const QList<QAction *> items = switchMenu->actions();
-        if (index < items.size())
-            items[index]->setText(m_TabSet->Path(index));
+        if (index < items.size()) items[index]->setText(m_TabSet->Path(index));
     });
-    connect(m_TabSet, &TTabSet::ResetDone, this, resync);
-    connect(m_TabSet, &TTabSet::ActiveChanged, this, [this](int index) {
+    connect(m_TabSet, &TTabSet::resetDone, this, resync);
+    connect(m_TabSet, &TTabSet::activeChanged, this, [this](int index) {
         const QSignalBlocker block(lstTab);
         lstTab->setCurrentRow(index);
     });
     connect(switchMenu, &QMenu::aboutToShow, this, [this, switchMenu] {
         const QList<QAction *> items = switchMenu->actions();
-        for (int i = 0; i < items.size(); ++i)
-            items[i]->setChecked(i == m_TabSet->Active());
+        for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == m_TabSet->Active());
     });
 }
 
@@ -258,22 +241,20 @@ void TMainForm::BuildTabPanes()
 
     // "タブ": click or Enter activates.
     connect(lstTab, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ActivateTab(lstTab->row(item)); });
-    connect(lstTab, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { ActivateTab(lstTab->row(item)); });
+    connect(lstTab, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { ActivateTab(lstTab->row(item)); });
     auto *tabMenu = new QMenu(lstTab);
     tabMenu->setObjectName(QStringLiteral("PopupTab"));
     auto selectedTab = [this] { return lstTab->currentRow(); };
     AddItem(tabMenu, "mnuPopTabNew", "新しいタブで開く(&O)", [this, selectedTab] {
-        if (m_TabSet->IsValid(selectedTab()))
-            OpenTab(m_TabSet->Path(selectedTab()));
+        if (m_TabSet->IsValid(selectedTab())) OpenTab(m_TabSet->Path(selectedTab()));
     });
     AddItem(tabMenu, "mnuPopTabCopy", "パスのコピー(&C)", [this, selectedTab] {
-        if (m_TabSet->IsValid(selectedTab()))
-            SetClipboardText(m_TabSet->Path(selectedTab()));
+        if (m_TabSet->IsValid(selectedTab())) SetClipboardText(m_TabSet->Path(selectedTab()));
     });
     AddItem(tabMenu, "mnuPopTabClose", "閉じる(&X)", [this, selectedTab] {
         const int index = selectedTab();
-        if (!m_TabSet->IsValid(index) || m_TabSet->Count() <= 1)
-            return;
+        if (!m_TabSet->IsValid(index) || m_TabSet->Count() <= 1) return;
         const int active = m_TabSet->Active();
         CloseTabAt(index);
         ActivateTab(qMax(0, active - 1));
@@ -288,28 +269,23 @@ void TMainForm::BuildTabPanes()
             return item && item->isSelected() ? item->text() : QString();
         };
         auto openSame = [this, selected] {
-            if (!selected().isEmpty())
-                ChangeFolder(selected());
+            if (!selected().isEmpty()) ChangeFolder(selected());
         };
         auto openNew = [this, selected] {
-            if (!selected().isEmpty())
-                OpenTab(selected());
+            if (!selected().isEmpty()) OpenTab(selected());
         };
         auto *menu = new QMenu(list);
         menu->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Popup"));
         AddItem(menu, (QByteArray(prefix) + "Same").constData(), "同じタブで開く(&N)", openSame);
         AddItem(menu, (QByteArray(prefix) + "New").constData(), "新しいタブで開く(&O)", openNew);
         AddItem(menu, (QByteArray(prefix) + "Copy").constData(), "パスのコピー(&C)", [selected] {
-            if (!selected().isEmpty())
-                SetClipboardText(selected());
+            if (!selected().isEmpty()) SetClipboardText(selected());
         });
         menu->addSeparator();
         menu->addAction(swap);
         connect(list, &QListWidget::itemActivated, this, [swap, openSame, openNew] {
-            if (swap->isChecked())
-                openSame();
-            else
-                openNew();
+            if (swap->isChecked()) openSame();
+            else openNew();
         });
         connect(list, &QWidget::customContextMenuRequested, this,
                 [list, menu](const QPoint &pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
@@ -325,50 +301,42 @@ void TMainForm::BuildTabMenus()
     TabPopupMenu->setObjectName(QStringLiteral("TabPopupMenu"));
     AddItem(TabPopupMenu, "mnuTabPopClose", "選択されたタブを閉じる(&C)", [this, underPoint] {
         const int index = underPoint();
-        if (index < 0 || m_TabSet->Count() <= 1)
-            return;
+        if (index < 0 || m_TabSet->Count() <= 1) return;
         const bool wasActive = index == m_TabSet->Active();
         CloseTabAt(index);
-        if (wasActive)
-            ActivateTab(qMax(0, index - 1));
+        if (wasActive) ActivateTab(qMax(0, index - 1));
     });
     AddItem(TabPopupMenu, "mnuTabPopCloseOther", "選択されたタブ以外全て閉じる(&A)", [this, underPoint] {
         const int index = underPoint();
-        if (index >= 0)
-            CloseOthers(index);
+        if (index >= 0) CloseOthers(index);
     });
     AddItem(TabPopupMenu, "mnuTabPopCloseUnder", "選択されたタブ以下のフォルダを閉じる(&U)", [this, underPoint] {
         const int index = underPoint();
-        if (index < 0 || m_TabSet->Count() <= 1)
-            return;
-        for (int i : TabsBelowToClose(m_TabSet->Paths(), m_TabSet->Path(index)))
-            CloseTabAt(i);
+        if (index < 0 || m_TabSet->Count() <= 1) return;
+        for (int i : TabsBelowToClose(m_TabSet->Paths(), m_TabSet->Path(index))) CloseTabAt(i);
         ActivateTab(0);
     });
     TabPopupMenu->addSeparator();
     AddItem(TabPopupMenu, "mnuTabPopCopyPath", "パスをコピー(&P)", [this, underPoint] {
-        if (underPoint() >= 0)
-            SetClipboardText(m_TabSet->Path(underPoint()));
+        if (underPoint() >= 0) SetClipboardText(m_TabSet->Path(underPoint()));
     });
     AddItem(TabPopupMenu, "mnuTabPopExplorer", "エクスプローラで開く(&E)", [this, underPoint] {
-        if (underPoint() >= 0)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_TabSet->Path(underPoint())));
+        if (underPoint() >= 0) QDesktopServices::openUrl(QUrl::fromLocalFile(m_TabSet->Path(underPoint())));
     });
     QAction *color = AddItem(TabPopupMenu, "mnuTabPopColor", "タブ色設定(&R)", [this, underPoint] {
-        if (underPoint() >= 0)
-            SetTabColour(m_TabSet->Path(underPoint()));
+        if (underPoint() >= 0) SetTabColour(m_TabSet->Path(underPoint()));
     });
     TabPopupMenu->addSeparator();
     AddItem(TabPopupMenu, "mnuTabPopCopyTab", "タブのコピー(&T)", [this, underPoint] {
-        if (underPoint() >= 0)
-            OpenTab(m_TabSet->Path(underPoint()));
+        if (underPoint() >= 0) OpenTab(m_TabSet->Path(underPoint()));
     });
     connect(TabPopupMenu, &QMenu::aboutToShow, this, [this, color] { color->setEnabled(m_TabSet->Count() > 1); });
 
     mnuTabEx = new QMenu(this);
     mnuTabEx->setObjectName(QStringLiteral("mnuTabEx"));
     AddItem(mnuTabEx, "mnuTabExCopy", "アクティブタブのコピー(&A)", [this] { OpenTab(m_sCurrentDir); });
-    AddItem(mnuTabEx, "mnuTabExSort", "タブをソート(&S)", [this] { FindCommand(QStringLiteral("mnuTabSort"))->trigger(); });
+    AddItem(mnuTabEx, "mnuTabExSort", "タブをソート(&S)",
+            [this] { FindCommand(QStringLiteral("mnuTabSort"))->trigger(); });
     mnuTabEx->addSeparator();
     QMenu *hist = mnuTabEx->addMenu(QStringLiteral("フォルダ履歴(&H)"));
     hist->setObjectName(QStringLiteral("mnuTabExHist"));
@@ -377,7 +345,8 @@ void TMainForm::BuildTabMenus()
     closed->setObjectName(QStringLiteral("mnuTabExClose"));
     closed->menuAction()->setObjectName(QStringLiteral("mnuTabExClose"));
     mnuTabEx->addSeparator();
-    AddItem(mnuTabEx, "mnuTabExCloseOther", "現在のタブ以外全て閉じる(&A)", [this] { CloseOthers(m_TabSet->Active()); });
+    AddItem(mnuTabEx, "mnuTabExCloseOther", "現在のタブ以外全て閉じる(&A)",
+            [this] { CloseOthers(m_TabSet->Active()); });
     AddItem(mnuTabEx, "mnuTabExClose2", "閉じる(&C)", [this] { CloseActiveTab(); });
     connect(mnuTabEx, &QMenu::aboutToShow, this, [this, hist, closed] {
         FillPathMenu(hist, m_FolderHistory.Items(), hist->objectName());
@@ -402,10 +371,8 @@ void TMainForm::FillPathMenu(QMenu *menu, const QStringList &paths, const QStrin
 void TMainForm::OpenLikeFavorite(const QString &path)
 {
     QAction *standard = FindCommand(QStringLiteral("mnuFav2Standard"));
-    if (standard && standard->isChecked())
-        ChangeFolder(path);
-    else
-        OpenTab(path);
+    if (standard && standard->isChecked()) ChangeFolder(path);
+    else OpenTab(path);
 }
 
 void TMainForm::ConnectTabCommands()
@@ -415,28 +382,24 @@ void TMainForm::ConnectTabCommands()
     };
     auto next = [this](int step) {
         const int count = m_TabSet->Count();
-        if (count <= 1)
-            return;
+        if (count <= 1) return;
         ActivateTab((m_TabSet->Active() + step + count) % count);
     };
     auto swapActive = [this](int step) {
         const int active = m_TabSet->Active();
-        if (m_TabSet->IsValid(active + step))
-            m_TabSet->Swap(active, active + step);
+        if (m_TabSet->IsValid(active + step)) m_TabSet->Swap(active, active + step);
     };
     set("mnuTabNew", [this] { OpenTab(QString()); });
     set("mnuTabSelNew", [this] {
         if (!m_sOpenDir.isEmpty()) {
             const QString folder = FolderOfPath(m_sOpenDir);
-            if (!folder.isEmpty())
-                OpenTab(folder);
+            if (!folder.isEmpty()) OpenTab(folder);
         }
     });
     set("mnuTabNew2", [this] { OpenTab(m_sCurrentDir); });
     set("mnuTabNewClip", [this] {
         const QString text = QApplication::clipboard()->text();
-        if (IsFolder(text))
-            OpenTab(text);
+        if (IsFolder(text)) OpenTab(text);
     });
     set("mnuTabNext", [next] { next(1); });
     set("mnuHdnTabNext", [next] { next(1); });
@@ -451,13 +414,11 @@ void TMainForm::ConnectTabCommands()
     set("mnuTabLeft", [swapActive] { swapActive(-1); });
     set("mnuTabRight", [swapActive] { swapActive(1); });
     set("mnuTabOpenExplorer", [this] {
-        if (!m_sCurrentDir.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_sCurrentDir));
+        if (!m_sCurrentDir.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(m_sCurrentDir));
     });
     set("mnuTabLastCloseDir", [this] {
         const QString path = m_ClosedTabs.TakeLast();
-        if (path.isEmpty())
-            return;
+        if (path.isEmpty()) return;
         RefillClosePane();
         OpenTab(path);
     });
@@ -468,11 +429,9 @@ void TMainForm::ConnectTabCommands()
     set("mnuHdnUpDir", [this] {
         const QString from = m_sCurrentDir;
         const QString parent = ParentFolder(from);
-        if (parent.isEmpty())
-            return;
+        if (parent.isEmpty()) return;
         ChangeFolder(parent);
-        if (from.size() > 1)
-            FocusItemByCaption(from.mid(from.lastIndexOf(QLatin1Char('/')) + 1));
+        if (from.size() > 1) FocusItemByCaption(from.mid(from.lastIndexOf(QLatin1Char('/')) + 1));
     });
     set("mnuHdnRootDir", [this] {
         TVolume volume;
@@ -481,12 +440,10 @@ void TMainForm::ConnectTabCommands()
     });
     auto sibling = [this](int step) {
         const QString parent = ParentFolder(m_sCurrentDir);
-        if (parent.isEmpty())
-            return;
+        if (parent.isEmpty()) return;
         const QStringList names = SubFolders(parent, m_bShowHiddenItem);
         const int at = int(names.indexOf(m_sCurrentDir.mid(m_sCurrentDir.lastIndexOf(QLatin1Char('/')) + 1)));
-        if (at < 0 || at + step < 0 || at + step >= names.size())
-            return;
+        if (at < 0 || at + step < 0 || at + step >= names.size()) return;
         ChangeFolder(IncludeLastBackslash(parent) + names[at + step]);
     };
     set("mnuHdnPreFolder", [sibling] { sibling(-1); });
@@ -501,14 +458,12 @@ void TMainForm::ConnectTabCommands()
     });
     set("mnuFileLogLoadList", [this] {
         const QString name = QFileDialog::getOpenFileName(this, QString(), BaseDir(), ListFileFilter());
-        if (!name.isEmpty())
-            AppendTabsFromFile(name);
+        if (!name.isEmpty()) AppendTabsFromFile(name);
     });
     set("mnuFileLogListSave", [this] {
         QFileDialog dialog(this, QString(), BaseDir(), ListFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         const int filter = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
         const QString name = ListFileNameWithExtension(dialog.selectedFiles().first(), filter);
         if (!WriteFolderList(name, m_TabSet->Paths()))
@@ -521,8 +476,7 @@ void TMainForm::ConnectTabCommands()
         QAction *command = FindCommand(QString::fromLatin1(back ? "mnuHdnTabUndo" : "mnuHdnTabRedo"));
         command->setEnabled(false);
         auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(command));
-        if (!button)
-            continue;
+        if (!button) continue;
         auto *menu = new QMenu(button);
         menu->setObjectName(QString::fromLatin1(back ? "UndoPopup" : "RedoPopup"));
         connect(menu, &QMenu::aboutToShow, this, [this, menu, back] {
@@ -546,23 +500,24 @@ void TMainForm::ConnectTabCommands()
         connect(up, &QWidget::customContextMenuRequested, this, [this] { ShowFolderHierarchyMenu(); });
     }
     // The mouse's back and forward buttons, anywhere in the application.
-    new TEventHook(qApp, [this](QEvent *event) {
-        if (event->type() != QEvent::MouseButtonRelease || !isActiveWindow())
+    new TEventHook(
+        qApp,
+        [this](QEvent *event) {
+            if (event->type() != QEvent::MouseButtonRelease || !isActiveWindow()) return false;
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::BackButton) {
+                NavigateBackForward(true, 0);
+                return true;
+            }
+            if (e->button() == Qt::ForwardButton) {
+                NavigateBackForward(false, 0);
+                return true;
+            }
             return false;
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::BackButton) {
-            NavigateBackForward(true, 0);
-            return true;
-        }
-        if (e->button() == Qt::ForwardButton) {
-            NavigateBackForward(false, 0);
-            return true;
-        }
-        return false;
-    }, this);
+        },
+        this);
     // The undo of file operations comes with the operations journal.
-    if (QAction *undo = FindCommand(QStringLiteral("mnuEditUndo")))
-        undo->setEnabled(false);
+    if (QAction *undo = FindCommand(QStringLiteral("mnuEditUndo"))) undo->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -590,13 +545,11 @@ void TMainForm::ShowTabsAtStart()
     ActivateTab(0);
     for (const QString &arg : std::as_const(m_args)) {
         const QString folder = FolderOfPath(arg);
-        if (!folder.isEmpty())
-            OpenTab(folder);
+        if (!folder.isEmpty()) OpenTab(folder);
     }
     const QStringList pending = m_HandedOverPaths;
     m_HandedOverPaths.clear();
-    for (const QString &path : pending)
-        OpenHandedOverPath(path);
+    for (const QString &path : pending) OpenHandedOverPath(path);
     TabControlEx->SetDropMode(m_TypeIni.TabDnD);
 }
 
@@ -607,8 +560,7 @@ void TMainForm::SaveTabLists()
         std::stable_sort(dirs.begin(), dirs.end(),
                          [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     // Before the first show the tabs are still the list read at creation.
-    if (!m_bCreate)
-        dirs = m_DirList;
+    if (!m_bCreate) dirs = m_DirList;
     WriteFolderList(BaseDir() + QLatin1String(DirListFileName), dirs);
     WriteFolderList(BaseDir() + QLatin1String(CloseListFileName), m_ClosedTabs.Items());
     WriteFolderList(BaseDir() + QLatin1String(HistListFileName), m_FolderHistory.Items());
@@ -617,8 +569,7 @@ void TMainForm::SaveTabLists()
 
 void TMainForm::ApplyTabOptions()
 {
-    if (!TabControlEx)
-        return;
+    if (!TabControlEx) return;
     TabControlEx->SetOwnerDraw(m_TypeIni.TabOwnerDraw);
     TabControlEx->SetTabStyle(m_TypeIni.Style);
     const bool bottom = m_TypeIni.TabPosition == 1;
@@ -628,24 +579,18 @@ void TMainForm::ApplyTabOptions()
         cBarTab->show();
     }
     TabControlEx->SetTabsAtBottom(bottom);
-    if (m_TypeIni.TabWidthEnabled)
-        TabControlEx->SetFixedTabWidth(m_TypeIni.TabWidth);
-    else
-        TabControlEx->SetFixedTabWidth(0);
+    if (m_TypeIni.TabWidthEnabled) TabControlEx->SetFixedTabWidth(m_TypeIni.TabWidth);
+    else TabControlEx->SetFixedTabWidth(0);
     TabControlEx->SetMultiLine(m_TypeIni.TabMultiLine);
     TabControlEx->SetWheelSwitching(m_TypeIni.TabWheel);
-    if (m_bCreate)
-        TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    if (m_bCreate) TabControlEx->SetDropMode(m_TypeIni.TabDnD);
     UpdateStripHeight();
     // Lowered limits trim the lists.
-    if (m_FolderHistory.Trim(m_TypeIni.HistMax))
-        RefillHistoryPane();
-    if (m_ClosedTabs.Trim(m_TypeIni.CloseMax))
-        RefillClosePane();
+    if (m_FolderHistory.Trim(m_TypeIni.HistMax)) RefillHistoryPane();
+    if (m_ClosedTabs.Trim(m_TypeIni.CloseMax)) RefillClosePane();
     // The tab-copy commands exist only while a folder may be open twice.
     for (const char *name : {"mnuTabNew2"})
-        if (QAction *a = FindCommand(QString::fromLatin1(name)))
-            a->setEnabled(m_TypeIni.OpenNewTabDup);
+        if (QAction *a = FindCommand(QString::fromLatin1(name))) a->setEnabled(m_TypeIni.OpenNewTabDup);
     for (const char *name : {"mnuTabExCopy"})
         if (QAction *a = mnuTabEx->findChild<QAction *>(QString::fromLatin1(name)))
             a->setEnabled(m_TypeIni.OpenNewTabDup);
@@ -655,8 +600,7 @@ void TMainForm::ApplyTabOptions()
 
 void TMainForm::UpdateStripHeight()
 {
-    if (TabControlEx)
-        TabControlEx->UpdateStripHeight();
+    if (TabControlEx) TabControlEx->UpdateStripHeight();
 }
 
 void TMainForm::RefillHistoryPane()
@@ -684,7 +628,8 @@ void TMainForm::OpenTab(const QString &path)
             return;
         }
     }
-    const int at = m_TabSet->Insert(TabInsertPosition(m_TypeIni.TabInsertPos, m_TabSet->Count(), m_TabSet->Active()), p);
+    const int at =
+        m_TabSet->Insert(TabInsertPosition(m_TypeIni.TabInsertPos, m_TabSet->Count(), m_TabSet->Active()), p);
     m_TabSet->SetActive(at);
     ShowFolder(p);
     UpdateStripHeight();
@@ -692,8 +637,7 @@ void TMainForm::OpenTab(const QString &path)
 
 void TMainForm::OpenTabByIdList(const TItemID *idList)
 {
-    if (!idList)
-        return;
+    if (!idList) return;
     const QString fsPath = ItemIDToPath(idList);
     const QString path = fsPath.isEmpty() ? ItemIDDisplayName(idList) : fsPath;
     OpenTab(path);
@@ -701,8 +645,7 @@ void TMainForm::OpenTabByIdList(const TItemID *idList)
 
 void TMainForm::ActivateTab(int index)
 {
-    if (m_bDestroy || !m_TabSet->IsValid(index))
-        return;
+    if (m_bDestroy || !m_TabSet->IsValid(index)) return;
     m_TabSet->SetActive(index);
     ShowFolder(m_TabSet->Path(index));
 }
@@ -717,8 +660,7 @@ void TMainForm::ShowFolder(const QString &path)
 
 void TMainForm::ChangeFolder(const QString &path)
 {
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     if (m_TypeIni.ChangeOpenTab && m_TabSet->Count() > 0 && path != m_TabSet->ActivePath()) {
         OpenTab(path);
         return;
@@ -728,41 +670,34 @@ void TMainForm::ChangeFolder(const QString &path)
 
 void TMainForm::FolderShown(const QString &path)
 {
-    if (m_bDestroy)
-        return;
-    if (!m_bBackForward)
-        m_BackForward.Visit(path);
+    if (m_bDestroy) return;
+    if (!m_bBackForward) m_BackForward.Visit(path);
     FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!m_BackForward.Back().isEmpty());
     FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!m_BackForward.Forward().isEmpty());
     m_sCurrentDir = path;
     SetApplicationTitle(path);
     if (cmbDrive) {
         cmbDrive->setEditText(path);
-        if (cmbDrive->hasFocus() && cmbDrive->lineEdit())
-            cmbDrive->lineEdit()->selectAll();
+        if (cmbDrive->hasFocus() && cmbDrive->lineEdit()) cmbDrive->lineEdit()->selectAll();
     }
     const int active = m_TabSet->Active();
     if (active >= 0) {
         m_TabSet->SetPath(active, path);
-        if (m_FolderHistory.Add(path, m_TypeIni.HistMax))
-            RefillHistoryPane();
+        if (m_FolderHistory.Add(path, m_TypeIni.HistMax)) RefillHistoryPane();
     }
 }
 
 void TMainForm::CloseTabAt(int index)
 {
-    if (!m_TabSet->IsValid(index))
-        return;
-    if (m_ClosedTabs.Add(m_TabSet->Path(index), m_TypeIni.CloseMax))
-        RefillClosePane();
+    if (!m_TabSet->IsValid(index)) return;
+    if (m_ClosedTabs.Add(m_TabSet->Path(index), m_TypeIni.CloseMax)) RefillClosePane();
     m_TabSet->Remove(index);
     UpdateStripHeight();
 }
 
 void TMainForm::CloseActiveTab()
 {
-    if (m_TabSet->Count() <= 1)
-        return;
+    if (m_TabSet->Count() <= 1) return;
     const int active = m_TabSet->Active();
     CloseTabAt(active);
     ActivateTab(qMax(0, active - 1));
@@ -770,10 +705,8 @@ void TMainForm::CloseActiveTab()
 
 void TMainForm::CloseOthers(int keep)
 {
-    if (!m_TabSet->IsValid(keep) || m_TabSet->Count() <= 1)
-        return;
-    for (int i : TabsOtherThanToClose(m_TabSet->Count(), keep))
-        CloseTabAt(i);
+    if (!m_TabSet->IsValid(keep) || m_TabSet->Count() <= 1) return;
+    for (int i : TabsOtherThanToClose(m_TabSet->Count(), keep)) CloseTabAt(i);
     ActivateTab(0);
 }
 
@@ -781,8 +714,7 @@ void TMainForm::RefreshCurrentFolder()
 {
     // The list reloads and keeps its focused position; until the list
     // exists there is nothing to reload.
-    if (TabControlEx)
-        TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    if (TabControlEx) TabControlEx->SetDropMode(m_TypeIni.TabDnD);
 }
 
 void TMainForm::SelectItemByCaption(const QString &name)
@@ -805,10 +737,8 @@ void TMainForm::RunTabMouseAction(int action, const QPoint &pos, bool doubleClic
     const int index = TabControlEx->TabAt(pos);
     if (doubleClick) {
         // ListDblClick: 1 close the active tab, 2 refresh.
-        if (action == 1)
-            CloseActiveTab();
-        else if (action == 2)
-            RefreshCurrentFolder();
+        if (action == 1) CloseActiveTab();
+        else if (action == 2) RefreshCurrentFolder();
         return;
     }
     switch (action) {
@@ -816,26 +746,19 @@ void TMainForm::RunTabMouseAction(int action, const QPoint &pos, bool doubleClic
         if (index >= 0 && m_TabSet->Count() > 1) {
             const bool wasActive = index == m_TabSet->Active();
             CloseTabAt(index);
-            if (wasActive)
-                ActivateTab(qMax(0, index - 1));
+            if (wasActive) ActivateTab(qMax(0, index - 1));
         }
         break;
     case 2:
         m_Pos = pos;
         TabPopupMenu->popup(TabControlEx->mapToGlobal(pos + QPoint(10, 0)));
         break;
-    case 3:
-        RefreshCurrentFolder();
-        break;
-    case 4:
-        ShowTabSwitchPopup(TabControlEx->mapToGlobal(pos));
-        break;
+    case 3: RefreshCurrentFolder(); break;
+    case 4: ShowTabSwitchPopup(TabControlEx->mapToGlobal(pos)); break;
     case 5:
-        if (index >= 0)
-            SetClipboardText(m_TabSet->Path(index));
+        if (index >= 0) SetClipboardText(m_TabSet->Path(index));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -860,16 +783,14 @@ void TMainForm::ShowTabSwitchPopup(const QPoint &globalPos)
 
 void TMainForm::ShowFolderHierarchyMenu()
 {
-    if (!m_sCurrentDir.startsWith(QLatin1Char('/')))
-        return;
+    if (!m_sCurrentDir.startsWith(QLatin1Char('/'))) return;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("DirHierarchyPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QStringList parts = m_sCurrentDir.split(QLatin1Char('/'));
     QString prefix;
     for (const QString &part : parts) {
-        if (!prefix.isEmpty() && part.isEmpty())
-            continue;
+        if (!prefix.isEmpty() && part.isEmpty()) continue;
         prefix += part + QLatin1Char('/');
         const QString folder = prefix;
         QMenu *sub = menu->addMenu(folder);
@@ -877,7 +798,8 @@ void TMainForm::ShowFolderHierarchyMenu()
         // The entry itself opens the folder; its sub-menu lists the sub-folders.
         connect(sub, &QMenu::aboutToShow, this, [this, sub, folder] {
             sub->clear();
-            connect(sub->addAction(folder), &QAction::triggered, this, [this, folder] { ChangeFolder(ExcludeLastBackslash(folder)); });
+            connect(sub->addAction(folder), &QAction::triggered, this,
+                    [this, folder] { ChangeFolder(ExcludeLastBackslash(folder)); });
             sub->addSeparator();
             for (const QString &name : SubFolders(folder, m_bShowHiddenItem)) {
                 const QString path = folder + name;
@@ -891,8 +813,7 @@ void TMainForm::ShowFolderHierarchyMenu()
 void TMainForm::NavigateBackForward(bool back, int menuPos)
 {
     const QString path = back ? m_BackForward.JumpBack(menuPos) : m_BackForward.JumpForward(menuPos);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     m_bBackForward = true;
     ChangeFolder(path);
     m_bBackForward = false;
@@ -900,10 +821,8 @@ void TMainForm::NavigateBackForward(bool back, int menuPos)
 
 void TMainForm::SetTabColour(const QString &path)
 {
-    if (path.isEmpty())
-        return;
-    if (!::SetTabColour(this, path, m_recTabColor, m_TypeIni.UnActiveTabStr, m_TypeIni.UnActiveTab))
-        return;
+    if (path.isEmpty()) return;
+    if (!::SetTabColour(this, path, m_recTabColor, m_TypeIni.UnActiveTabStr, m_TypeIni.UnActiveTab)) return;
     m_TypeIni.TabOwnerDraw = true;
     TabControlEx->SetOwnerDraw(true);
     TabControlEx->update();
@@ -911,8 +830,7 @@ void TMainForm::SetTabColour(const QString &path)
 
 bool TMainForm::AppendTabsFromFile(const QString &fileName)
 {
-    if (!QFileInfo::exists(fileName))
-        return false;
+    if (!QFileInfo::exists(fileName)) return false;
     const QStringList paths = ReadFolderList(fileName);
     if (!paths.isEmpty()) {
         const int active = m_TabSet->Active();
@@ -935,17 +853,14 @@ void TMainForm::OpenHandedOverPath(const QString &path)
     }
     const QString normal = NormalizeShellPath(path);
     QString folder, name;
-    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name))
-        return;
+    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name)) return;
     OpenTab(folder);
-    if (!name.isEmpty())
-        SelectItemByCaption(name);
+    if (!name.isEmpty()) SelectItemByCaption(name);
 }
 
 void TMainForm::TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos)
 {
-    if (!m_TabSet->IsValid(index) || paths.isEmpty())
-        return;
+    if (!m_TabSet->IsValid(index) || paths.isEmpty()) return;
     m_iDragOverNum = index;
     const QString target = m_TabSet->Path(index);
     QMenu menu(this);
@@ -953,15 +868,13 @@ void TMainForm::TabStripDropMenu(int index, const QStringList &paths, const QPoi
     QAction *move = menu.addAction(QStringLiteral("移動( ") + target + QStringLiteral(" )"));
     menu.addAction(QStringLiteral("コピー( ") + target + QStringLiteral(" )"));
     QAction *chosen = menu.exec(globalPos);
-    if (!chosen || !IsFolder(target))
-        return;
+    if (!chosen || !IsFolder(target)) return;
     if (!FileOperation) {
         QApplication::beep();
         return;
     }
     FileOperation(paths, target, chosen == move);
-    if (chosen == move)
-        RefreshCurrentFolder();
+    if (chosen == move) RefreshCurrentFolder();
 }
 
 // ---------------------------------------------------------------------------
@@ -991,8 +904,7 @@ void TMainForm::NewWindow()
         process.setArguments(args);
         process.startDetached();
     }
-    if (isMaximized() || isFullScreen())
-        showNormal();
+    if (isMaximized() || isFullScreen()) showNormal();
     PlaceFrame(QRect(work.left(), work.top(), frameGeometry().width(), h));
 }
 
@@ -1008,20 +920,16 @@ void TMainForm::TakePlacementFromStarter()
 {
     // A window started by "新しいウィンドウを開く(&O)" is told its place.
     const QByteArray text = qgetenv("BRELLIN_WINDOW_GEOMETRY");
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     qunsetenv("BRELLIN_WINDOW_GEOMETRY"); // not for the programs it starts
     const QList<QByteArray> parts = text.split(',');
-    if (parts.size() != 4)
-        return;
+    if (parts.size() != 4) return;
     int v[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok)
-            return;
+        if (!ok) return;
     }
-    if (v[2] < 100 || v[3] < 100)
-        return;
+    if (v[2] < 100 || v[3] < 100) return;
     PlaceFrame(QRect(v[0], v[1], v[2], v[3]));
 }

@@ -2,45 +2,38 @@
 
 bool TFolderHistory::Add(const QString &path, int histMax)
 {
-    if (histMax <= 0)
-        return false;
-    if (!m_items.isEmpty() && m_items.first().compare(path, Qt::CaseInsensitive) == 0) {
-        if (m_items.first() == path)
-            return false;
+    if (histMax <= 0) return false;
+    if (!FItems.isEmpty() && FItems.first().compare(path, Qt::CaseInsensitive) == 0) {
+        if (FItems.first() == path) return false;
     }
-    for (int i = int(m_items.size()) - 1; i >= 0; --i) {
-        if (m_items[i].compare(path, Qt::CaseInsensitive) == 0)
-            m_items.removeAt(i);
+    for (int i = int(FItems.size()) - 1; i >= 0; --i) {
+        if (FItems[i].compare(path, Qt::CaseInsensitive) == 0) FItems.removeAt(i);
     }
-    m_items.prepend(path);
-    while (m_items.size() > histMax)
-        m_items.removeLast();
+    FItems.prepend(path);
+    while (FItems.size() > histMax) FItems.removeLast();
     return true;
 }
 
 bool TFolderHistory::Trim(int histMax)
 {
-    if (m_items.size() <= qMax(0, histMax))
-        return false;
-    m_items = m_items.mid(0, qMax(0, histMax));
+    if (FItems.size() <= qMax(0, histMax)) return false;
+    FItems = FItems.mid(0, qMax(0, histMax));
     return true;
 }
 
 bool TClosedTabs::Add(const QString &path, int closeMax)
 {
-    if (closeMax <= 0)
-        return false;
-    m_items.append(path);
-    while (m_items.size() > closeMax)
-        m_items.removeFirst();
+    if (closeMax <= 0) return false;
+    FItems.append(path);
+    while (FItems.size() > closeMax) FItems.removeFirst();
     return true;
 }
 
 bool TClosedTabs::Trim(int closeMax)
 {
     bool changed = false;
-    while (m_items.size() > qMax(0, closeMax)) {
-        m_items.removeFirst();
+    while (FItems.size() > qMax(0, closeMax)) {
+        FItems.removeFirst();
         changed = true;
     }
     return changed;
@@ -48,24 +41,21 @@ bool TClosedTabs::Trim(int closeMax)
 
 QString TClosedTabs::TakeLast()
 {
-    return m_items.isEmpty() ? QString() : m_items.takeLast();
+    return FItems.isEmpty() ? QString() : FItems.takeLast();
 }
 
 void TBackForward::Push(QStringList &list, const QString &path)
 {
     list.append(path);
-    while (list.size() > BackMax)
-        list.removeFirst();
+    while (list.size() > BackMax) list.removeFirst();
 }
 
 void TBackForward::Visit(const QString &path)
 {
-    if (path == m_current)
-        return;
-    if (!m_current.isEmpty())
-        Push(m_back, m_current);
-    m_forward.clear();
-    m_current = path;
+    if (path == FCurrent) return;
+    if (!FCurrent.isEmpty()) Push(FBack, FCurrent);
+    FForward.clear();
+    FCurrent = path;
 }
 
 QString TBackForward::GoBack()
@@ -81,25 +71,23 @@ QString TBackForward::GoForward()
 QString TBackForward::Jump(QStringList &from, QStringList &to, int k)
 {
     const int n = int(from.size());
-    if (k < 0 || k >= n)
-        return QString();
+    if (k < 0 || k >= n) return QString();
     const int target = n - k - 1;
     // The current folder and the entries after the target move to the
     // other list, the nearest last.
-    Push(to, m_current);
-    for (int i = n - 1; i > target; --i)
-        Push(to, from[i]);
-    m_current = from[target];
+    Push(to, FCurrent);
+    for (int i = n - 1; i > target; --i) Push(to, from[i]);
+    FCurrent = from[target];
     from = from.mid(0, target);
-    return m_current;
+    return FCurrent;
 }
 
 QString TBackForward::JumpBack(int k)
 {
-    return Jump(m_back, m_forward, k);
+    return Jump(FBack, FForward, k);
 }
 
 QString TBackForward::JumpForward(int k)
 {
-    return Jump(m_forward, m_back, k);
+    return Jump(FForward, FBack, k);
 }

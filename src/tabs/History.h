@@ -14,8 +14,8 @@
 class TFolderHistory
 {
 public:
-    const QStringList &Items() const { return m_items; }
-    void SetItems(const QStringList &items) { m_items = items; }
+    const QStringList &Items() const { return FItems; }
+    void SetItems(const QStringList &items) { FItems = items; }
     // Nothing when the limit is 0. Otherwise moves (or puts) the path to the
     // top, case ignored, and drops the last entry beyond the limit.
     // Returns whether the list changed.
@@ -24,15 +24,15 @@ public:
     bool Trim(int histMax);
 
 private:
-    QStringList m_items;
+    QStringList FItems;
 };
 
 // Closed tabs ("閉じた履歴"): the most recent at the end.
 class TClosedTabs
 {
 public:
-    const QStringList &Items() const { return m_items; }
-    void SetItems(const QStringList &items) { m_items = items; }
+    const QStringList &Items() const { return FItems; }
+    void SetItems(const QStringList &items) { FItems = items; }
     // Nothing when the limit is 0; the oldest entries beyond it go.
     bool Add(const QString &path, int closeMax);
     // Drops from the front until at most `closeMax` remain.
@@ -41,7 +41,7 @@ public:
     QString TakeLast();
 
 private:
-    QStringList m_items;
+    QStringList FItems;
 };
 
 // Back and forward through the folders shown in the window, shared by all
@@ -51,9 +51,9 @@ class TBackForward
 public:
     static constexpr int BackMax = 9;
 
-    const QStringList &Back() const { return m_back; }
-    const QStringList &Forward() const { return m_forward; }
-    const QString &Current() const { return m_current; }
+    const QStringList &Back() const { return FBack; }
+    const QStringList &Forward() const { return FForward; }
+    const QString &Current() const { return FCurrent; }
 
     // A new folder is shown by any means other than back/forward: the one
     // left goes to the back list and the forward list is cleared. Showing
@@ -71,7 +71,7 @@ public:
 private:
     static void Push(QStringList &list, const QString &path);
     QString Jump(QStringList &from, QStringList &to, int k);
-    QStringList m_back;
-    QStringList m_forward;
-    QString m_current;
+    QStringList FBack;
+    QStringList FForward;
+    QString FCurrent;
 };

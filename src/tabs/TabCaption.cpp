@@ -5,23 +5,19 @@
 #include "util/RecordList.h"
 #include "util/RecordListX.h"
 
-QString TabCaptionFor(const QString &path, const TTypeIni &settings, const TRecordList *favorites,
-                      QChar delimiter)
+QString TabCaptionFor(const QString &path, const TTypeIni &settings, const TRecordList *favorites, QChar delimiter)
 {
     if (settings.TabCaption && favorites) {
         for (int i = 0; i < favorites->GetCount(); ++i) {
             const TRecListItem &fav = favorites->GetItem(i);
-            if (fav.sPath.isEmpty() || fav.sPath.compare(path, Qt::CaseInsensitive) != 0)
-                continue;
-            if (fav.sTitle.compare(fav.sPath, Qt::CaseInsensitive) != 0)
-                return fav.sTitle;
+            if (fav.sPath.isEmpty() || fav.sPath.compare(path, Qt::CaseInsensitive) != 0) continue;
+            if (fav.sTitle.compare(fav.sPath, Qt::CaseInsensitive) != 0) return fav.sTitle;
         }
     }
     const int fix = settings.PageCaptionFixType;
     if (fix >= 0 && fix <= 4)
         return TCStrFunc::StrStretch(path, settings.PageCaptionSize, static_cast<TStretchStyle>(fix), delimiter);
-    if (path.startsWith(QLatin1Char(':')))
-        return path;
+    if (path.startsWith(QLatin1Char(':'))) return path;
     const QString last = path.mid(path.lastIndexOf(delimiter) + 1);
     return last.isEmpty() ? path : last;
 }
@@ -44,8 +40,7 @@ bool TabColorFor(const QString &path, const TRecordListX &list, TColor *font, TC
 int TabColorIndexOf(const QString &path, const TRecordListX &list)
 {
     for (int i = 0; i < list.GetCount(); ++i) {
-        if (list.GetItem(i).sPath.compare(path, Qt::CaseInsensitive) == 0)
-            return i;
+        if (list.GetItem(i).sPath.compare(path, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }

@@ -19,8 +19,7 @@ bool WriteFolderList(const QString &fileName, const QStringList &paths)
 namespace {
 bool IsExistingFolder(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     // The exact bytes, so names that are not UTF-8 are checked as stored.
     struct stat st;
     return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -31,28 +30,23 @@ QStringList StartupFolderList(const QString &baseDir, bool startLogList, bool ch
                               const std::function<bool(const QString &)> &folderExists)
 {
     QStringList list;
-    if (startLogList)
-        list = ReadFolderList(baseDir + QLatin1String(LogListFileName));
-    if (!startLogList || list.isEmpty())
-        list = ReadFolderList(baseDir + QLatin1String(DirListFileName));
+    if (startLogList) list = ReadFolderList(baseDir + QLatin1String(LogListFileName));
+    if (!startLogList || list.isEmpty()) list = ReadFolderList(baseDir + QLatin1String(DirListFileName));
     if (checkDir) {
         const auto exists = folderExists ? folderExists : IsExistingFolder;
         QStringList kept;
         for (const QString &path : std::as_const(list)) {
-            if (exists(path))
-                kept.append(path);
+            if (exists(path)) kept.append(path);
         }
         list = kept;
     }
-    if (list.isEmpty())
-        list.append(rootDir);
+    if (list.isEmpty()) list.append(rootDir);
     return list;
 }
 
 QString ListFileNameWithExtension(const QString &chosen, int filterIndex)
 {
-    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
-        return chosen;
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty()) return chosen;
     const QString ext = filterIndex == 2 ? QStringLiteral("ini") : QStringLiteral("lst");
     return chosen + QLatin1Char('.') + ext;
 }

@@ -6,8 +6,7 @@
 int TTabSet::IndexOf(const QString &path) const
 {
     for (int i = 0; i < Count(); ++i) {
-        if (m_paths[i].compare(path, Qt::CaseInsensitive) == 0)
-            return i;
+        if (FPaths[i].compare(path, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }
@@ -15,95 +14,81 @@ int TTabSet::IndexOf(const QString &path) const
 int TTabSet::Insert(int index, const QString &path)
 {
     index = std::clamp(index, 0, Count());
-    m_paths.insert(index, path);
-    const bool shifted = m_active >= index;
-    if (m_active < 0)
-        m_active = 0;
-    else if (shifted)
-        ++m_active;
-    Q_EMIT Inserted(index);
-    if (shifted || Count() == 1)
-        Q_EMIT ActiveChanged(m_active);
+    FPaths.insert(index, path);
+    const bool shifted = FActive >= index;
+    if (FActive < 0) FActive = 0;
+    else if (shifted) ++FActive;
+    Q_EMIT inserted(index);
+    if (shifted || Count() == 1) Q_EMIT activeChanged(FActive);
     return index;
 }
 
 void TTabSet::Append(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return;
-    m_paths += paths;
-    if (m_active < 0)
-        m_active = 0;
-    Q_EMIT ResetDone();
-    Q_EMIT ActiveChanged(m_active);
+    if (paths.isEmpty()) return;
+    FPaths += paths;
+    if (FActive < 0) FActive = 0;
+    Q_EMIT resetDone();
+    Q_EMIT activeChanged(FActive);
 }
 
 void TTabSet::Remove(int index)
 {
-    if (!IsValid(index))
-        return;
-    m_paths.removeAt(index);
-    const int before = m_active;
-    if (m_active > index || m_active >= Count())
-        --m_active;
-    if (Count() == 0)
-        m_active = -1;
-    Q_EMIT Removed(index);
-    if (before != m_active || before == index)
-        Q_EMIT ActiveChanged(m_active);
+    if (!IsValid(index)) return;
+    FPaths.removeAt(index);
+    const int before = FActive;
+    if (FActive > index || FActive >= Count()) --FActive;
+    if (Count() == 0) FActive = -1;
+    Q_EMIT removed(index);
+    if (before != FActive || before == index) Q_EMIT activeChanged(FActive);
 }
 
 void TTabSet::SetPath(int index, const QString &path)
 {
-    if (!IsValid(index) || m_paths[index] == path)
-        return;
-    m_paths[index] = path;
-    Q_EMIT Changed(index);
+    if (!IsValid(index) || FPaths[index] == path) return;
+    FPaths[index] = path;
+    Q_EMIT changed(index);
 }
 
 void TTabSet::SetActive(int index)
 {
-    if (!IsValid(index))
-        return;
-    if (index != m_active) {
-        m_active = index;
-        Q_EMIT ActiveChanged(m_active);
+    if (!IsValid(index)) return;
+    if (index != FActive) {
+        FActive = index;
+        Q_EMIT activeChanged(FActive);
     }
 }
 
 void TTabSet::Swap(int a, int b)
 {
-    if (!IsValid(a) || !IsValid(b) || a == b)
-        return;
-    m_paths.swapItemsAt(a, b);
-    Q_EMIT Changed(a);
-    Q_EMIT Changed(b);
-    if (m_active == a || m_active == b) {
-        m_active = m_active == a ? b : a;
-        Q_EMIT ActiveChanged(m_active);
+    if (!IsValid(a) || !IsValid(b) || a == b) return;
+    FPaths.swapItemsAt(a, b);
+    Q_EMIT changed(a);
+    Q_EMIT changed(b);
+    if (FActive == a || FActive == b) {
+        FActive = FActive == a ? b : a;
+        Q_EMIT activeChanged(FActive);
     }
 }
 
 void TTabSet::Reset(const QStringList &paths, int active)
 {
-    m_paths = paths;
-    m_active = m_paths.isEmpty() ? -1 : std::clamp(active, 0, Count() - 1);
-    Q_EMIT ResetDone();
-    Q_EMIT ActiveChanged(m_active);
+    FPaths = paths;
+    FActive = FPaths.isEmpty() ? -1 : std::clamp(active, 0, Count() - 1);
+    Q_EMIT resetDone();
+    Q_EMIT activeChanged(FActive);
 }
 
 void TTabSet::Sort()
 {
     const QString active = ActivePath();
-    QStringList sorted = m_paths;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    int newActive = m_active;
-    if (m_active >= 0) {
+    QStringList sorted = FPaths;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    int newActive = FActive;
+    if (FActive >= 0) {
         for (int i = 0; i < sorted.size(); ++i) {
-            if (sorted[i] == active)
-                newActive = i;
+            if (sorted[i] == active) newActive = i;
         }
     }
     Reset(sorted, newActive);
@@ -113,14 +98,10 @@ int TabInsertPosition(int tabInsertPos, int count, int active)
 {
     active = std::clamp(active, 0, std::max(0, count));
     switch (tabInsertPos) {
-    case 0:
-        return 0;
-    case 2:
-        return std::min(active, count);
-    case 3:
-        return std::min(active + 1, count);
-    default:
-        return count;
+    case 0: return 0;
+    case 2: return std::min(active, count);
+    case 3: return std::min(active + 1, count);
+    default: return count;
     }
 }
 
@@ -140,23 +121,18 @@ QList<int> TabsBelowToClose(const QStringList &paths, const QString &path)
 QList<int> TabsOtherThanToClose(int count, int keep)
 {
     QList<int> out;
-    if (keep < 0 || keep >= count)
-        return out;
+    if (keep < 0 || keep >= count) return out;
     // Each close on the left shifts the kept tab one place left, so the
     // leftmost position is closed `keep` times; then the tab right of it.
-    for (int i = 0; i < keep; ++i)
-        out.append(0);
-    for (int i = keep + 1; i < count; ++i)
-        out.append(1);
+    for (int i = 0; i < keep; ++i) out.append(0);
+    for (int i = keep + 1; i < count; ++i) out.append(1);
     return out;
 }
 
 QString TabPathForOpen(const QString &path, const QString &rootDir)
 {
     QString p = path;
-    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    if (p.isEmpty())
-        p = rootDir;
+    if (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    if (p.isEmpty()) p = rootDir;
     return p;
 }

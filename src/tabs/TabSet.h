@@ -20,13 +20,13 @@ class TTabSet : public QObject
 public:
     explicit TTabSet(QObject *parent = nullptr) : QObject(parent) {}
 
-    int Count() const { return int(m_paths.size()); }
-    const QStringList &Paths() const { return m_paths; }
-    QString Path(int index) const { return IsValid(index) ? m_paths[index] : QString(); }
+    int Count() const { return int(FPaths.size()); }
+    const QStringList &Paths() const { return FPaths; }
+    QString Path(int index) const { return IsValid(index) ? FPaths[index] : QString(); }
     bool IsValid(int index) const { return index >= 0 && index < Count(); }
     // -1 only while the set is empty.
-    int Active() const { return m_active; }
-    QString ActivePath() const { return Path(m_active); }
+    int Active() const { return FActive; }
+    QString ActivePath() const { return Path(FActive); }
 
     // First position of the path (case ignored); -1 when it is not open.
     int IndexOf(const QString &path) const;
@@ -51,15 +51,15 @@ public:
     void Sort();
 
 Q_SIGNALS:
-    void Inserted(int index);
-    void Removed(int index);
-    void Changed(int index);     // the path at the position changed
-    void ResetDone();            // order or count changed in bulk
-    void ActiveChanged(int index);
+    void inserted(int index);
+    void removed(int index);
+    void changed(int index); // the path at the position changed
+    void resetDone();        // order or count changed in bulk
+    void activeChanged(int index);
 
 private:
-    QStringList m_paths;
-    int m_active = -1;
+    QStringList FPaths;
+    int FActive = -1;
 };
 
 // Where OpenTab inserts: TabInsertPos 0 leftmost, 1 rightmost, 2 left of

@@ -49,35 +49,35 @@ public:
 
     TTabControlEx(TTabSet *tabs, QWidget *parent = nullptr);
 
-    TTabSet *Tabs() const { return m_tabs; }
+    TTabSet *Tabs() const { return FTabs; }
     // The look of the tab at a position; without it the caption is the path.
     void SetLookFunction(std::function<TTabLook(int)> look);
 
     void SetOwnerDraw(bool on);
-    bool OwnerDraw() const { return m_ownerDraw; }
+    bool OwnerDraw() const { return FOwnerDraw; }
     void SetTabStyle(int style);
-    int TabStyle() const { return m_style; }
+    int TabStyle() const { return FStyle; }
     // Tabs along the bottom edge (style tabs only; buttons always sit at the top).
     void SetTabsAtBottom(bool bottom);
-    bool TabsAtBottom() const { return m_bottom && m_style == tsTabs; }
+    bool TabsAtBottom() const { return FBottom && FStyle == tsTabs; }
     // 0: each tab as wide as its caption.
     void SetFixedTabWidth(int width);
-    int FixedTabWidth() const { return m_fixedWidth; }
+    int FixedTabWidth() const { return FFixedWidth; }
     void SetMultiLine(bool on);
-    bool MultiLine() const { return m_multiLine; }
-    void SetWheelSwitching(bool on) { m_wheel = on; }
+    bool MultiLine() const { return FMultiLine; }
+    void SetWheelSwitching(bool on) { FWheel = on; }
     // TabDnD: 0 no drops, 1 hovering activates, 2 a menu on drop.
     void SetDropMode(int mode);
-    int DropMode() const { return m_dropMode; }
+    int DropMode() const { return FDropMode; }
     // Interval of the hover timer while files are dragged over a tab.
-    void SetHoverDelay(int ms) { m_hoverDelay = ms; }
-    int DragOverIndex() const { return m_dragOver; }
-    bool HoverTimerActive() const { return m_hoverTimer.isActive(); }
+    void SetHoverDelay(int ms) { FHoverDelay = ms; }
+    int DragOverIndex() const { return FDragOver; }
+    bool HoverTimerActive() const { return FHoverTimer.isActive(); }
 
     // Position of the tab under a point in widget coordinates; -1 if none.
     int TabAt(const QPoint &pos) const;
     QRect TabRect(int index) const;
-    int RowCount() const { return m_rows; }
+    int RowCount() const { return FRows; }
     QString Caption(int index) const;
 
     // Recomputes captions and geometry and sets the strip's height: 25
@@ -89,13 +89,13 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    void TabClicked(int index); // left press on a tab
-    void MouseDown(const QPoint &pos, Qt::MouseButton button);
-    void DoubleClicked(const QPoint &pos);
-    void MouseUp(Qt::MouseButton button, const QPoint &pos);
-    void WheelStep(int step); // +1 next tab, -1 previous tab
-    void HoverActivate(int index);
-    void FilesDropped(int index, const QStringList &paths, const QPoint &globalPos);
+    void tabClicked(int index); // left press on a tab
+    void mouseDown(const QPoint &pos, Qt::MouseButton button);
+    void doubleClicked(const QPoint &pos);
+    void mouseUp(Qt::MouseButton button, const QPoint &pos);
+    void wheelStep(int step); // +1 next tab, -1 previous tab
+    void hoverActivate(int index);
+    void filesDropped(int index, const QStringList &paths, const QPoint &globalPos);
 
 protected:
     bool event(QEvent *e) override;
@@ -118,23 +118,23 @@ private:
     TTabLook Look(int index) const;
     int RowHeight() const;
 
-    TTabSet *m_tabs;
-    std::function<TTabLook(int)> m_look;
-    QList<QRect> m_rects;
-    QStringList m_captions;
-    int m_rows = 1;
-    int m_scroll = 0; // one-row mode: pixels scrolled to the left
-    bool m_ownerDraw = false;
-    int m_style = tsButtons;
-    bool m_bottom = true;
-    int m_fixedWidth = 80;
-    bool m_multiLine = true;
-    bool m_wheel = false;
-    int m_dropMode = 0;
-    int m_hoverDelay = 1000;
-    int m_dragOver = -1;
-    QPoint m_dragPos;
-    bool m_dragInside = false;
-    int m_hot = -1;
-    QTimer m_hoverTimer;
+    TTabSet *FTabs;
+    std::function<TTabLook(int)> FLook;
+    QList<QRect> FRects;
+    QStringList FCaptions;
+    int FRows = 1;
+    int FScroll = 0; // one-row mode: pixels scrolled to the left
+    bool FOwnerDraw = false;
+    int FStyle = tsButtons;
+    bool FBottom = true;
+    int FFixedWidth = 80;
+    bool FMultiLine = true;
+    bool FWheel = false;
+    int FDropMode = 0;
+    int FHoverDelay = 1000;
+    int FDragOver = -1;
+    QPoint FDragPos;
+    bool FDragInside = false;
+    int FHot = -1;
+    QTimer FHoverTimer;
 };

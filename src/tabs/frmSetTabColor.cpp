@@ -27,7 +27,7 @@ void TfrmSetTabColor::SetColorChooser(std::function<bool(QWidget *, TColor *)> c
 }
 
 TfrmSetTabColor::TfrmSetTabColor(const QString &path, TColor font, TColor back, bool isOnly, QWidget *parent)
-    : QDialog(parent), m_font(font), m_back(back)
+    : QDialog(parent), FFont(font), FBack(back)
 {
     setObjectName(QStringLiteral("frmSetTabColor"));
     setWindowTitle(QStringLiteral("タブ色設定"));
@@ -61,8 +61,8 @@ TfrmSetTabColor::TfrmSetTabColor(const QString &path, TColor font, TColor back, 
     layout->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(btnFont, &QPushButton::clicked, this, [this] { Choose(&m_font); });
-    connect(btnBack, &QPushButton::clicked, this, [this] { Choose(&m_back); });
+    connect(btnFont, &QPushButton::clicked, this, [this] { Choose(&FFont); });
+    connect(btnBack, &QPushButton::clicked, this, [this] { Choose(&FBack); });
     UpdateSample();
 }
 
@@ -74,12 +74,10 @@ bool TfrmSetTabColor::IsOnly() const
 void TfrmSetTabColor::Choose(TColor *color)
 {
     if (Chooser()) {
-        if (!Chooser()(this, color))
-            return;
+        if (!Chooser()(this, color)) return;
     } else {
         const QColor chosen = QColorDialog::getColor(ToQColor(*color, palette()), this);
-        if (!chosen.isValid())
-            return;
+        if (!chosen.isValid()) return;
         *color = FromQColor(chosen);
     }
     UpdateSample();
@@ -88,12 +86,10 @@ void TfrmSetTabColor::Choose(TColor *color)
 void TfrmSetTabColor::UpdateSample()
 {
     QPalette pal = edtPath->palette();
-    const QColor text = ToQColor(m_font, palette());
-    const QColor back = ToQColor(m_back, palette());
-    if (text.isValid())
-        pal.setColor(QPalette::Text, text);
-    if (back.isValid())
-        pal.setColor(QPalette::Base, back);
+    const QColor text = ToQColor(FFont, palette());
+    const QColor back = ToQColor(FBack, palette());
+    if (text.isValid()) pal.setColor(QPalette::Text, text);
+    if (back.isValid()) pal.setColor(QPalette::Base, back);
     edtPath->setPalette(pal);
 }
 
@@ -105,18 +101,14 @@ bool SetTabColour(QWidget *parent, const QString &path, TRecordListX &list, TCol
     item.sPath = path;
     item.clFont = defaultFont;
     item.clBack = defaultBack;
-    if (found >= 0)
-        item = list.GetItem(found);
+    if (found >= 0) item = list.GetItem(found);
     TfrmSetTabColor dialog(path, item.clFont, item.clBack, item.bIsOnly, parent);
     const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
-        return false;
+    if (!ok) return false;
     item.clFont = dialog.FontColor();
     item.clBack = dialog.BackColor();
     item.bIsOnly = dialog.IsOnly();
-    if (found >= 0)
-        list.GetItem(found) = item;
-    else
-        list.Insert(0, item);
+    if (found >= 0) list.GetItem(found) = item;
+    else list.Insert(0, item);
     return true;
 }

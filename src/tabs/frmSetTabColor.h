@@ -19,8 +19,8 @@ class TfrmSetTabColor : public QDialog
 public:
     TfrmSetTabColor(const QString &path, TColor font, TColor back, bool isOnly, QWidget *parent = nullptr);
 
-    TColor FontColor() const { return m_font; }
-    TColor BackColor() const { return m_back; }
+    TColor FontColor() const { return FFont; }
+    TColor BackColor() const { return FBack; }
     bool IsOnly() const;
 
     QPushButton *btnFont = nullptr; // "文字色設定"
@@ -34,8 +34,8 @@ public:
 private:
     void UpdateSample();
     void Choose(TColor *color);
-    TColor m_font;
-    TColor m_back;
+    TColor FFont;
+    TColor FBack;
 };
 
 class TRecordListX;

@@ -9,8 +9,7 @@
 inline bool CatchesSignal(qint64 pid, int sig)
 {
     QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
+    if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("SigCgt:")) {
             bool ok = false;

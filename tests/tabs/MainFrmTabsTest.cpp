@@ -17,7 +17,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -62,14 +62,12 @@ struct TabsFixture : ::testing::Test
     void Options(const QList<std::pair<QString, QString>> &values)
     {
         TMemIniFile ini(Base() + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".ini");
-        for (const auto &[key, value] : values)
-            ini.WriteString("Option", key, value);
+        for (const auto &[key, value] : values) ini.WriteString("Option", key, value);
         ASSERT_TRUE(ini.UpdateFile());
     }
     std::unique_ptr<TMainForm> Start(const QStringList &dirList = {}, const QStringList &args = {})
     {
-        if (!dirList.isEmpty())
-            EXPECT_TRUE(WriteFolderList(Base() + "DirList.ini", dirList));
+        if (!dirList.isEmpty()) EXPECT_TRUE(WriteFolderList(Base() + "DirList.ini", dirList));
         auto form = std::make_unique<TMainForm>(Base(), args);
         form->show();
         WaitUntil([&] { return form->m_bCreate; });
@@ -80,15 +78,12 @@ struct TabsFixture : ::testing::Test
     {
         const QStringList paths = form.m_TabSet->Paths();
         QStringList pane, menu;
-        for (int i = 0; i < form.lstTab->count(); ++i)
-            pane << form.lstTab->item(i)->text();
-        for (QAction *a : form.MainMenu()->FindMenu("mnuTab2")->actions())
-            menu << a->text();
+        for (int i = 0; i < form.lstTab->count(); ++i) pane << form.lstTab->item(i)->text();
+        for (QAction *a : form.MainMenu()->FindMenu("mnuTab2")->actions()) menu << a->text();
         EXPECT_EQ(pane, paths);
         EXPECT_EQ(menu, paths);
         EXPECT_EQ(form.lstTab->currentRow(), form.m_TabSet->Active());
-        for (int i = 0; i < paths.size(); ++i)
-            EXPECT_TRUE(form.TabControlEx->TabRect(i).isValid()) << i;
+        for (int i = 0; i < paths.size(); ++i) EXPECT_TRUE(form.TabControlEx->TabRect(i).isValid()) << i;
     }
     static void Run(TMainForm &form, const char *command)
     {
@@ -110,8 +105,7 @@ struct TabsFixture : ::testing::Test
 TEST_F(TabsFixture, StartRestoresTheTabsAndShowsOnlyTheFirst)
 {
     QStringList paths;
-    for (int i = 0; i < 50; ++i)
-        paths << Folder(QString("f%1").arg(i));
+    for (int i = 0; i < 50; ++i) paths << Folder(QString("f%1").arg(i));
     paths << paths[3]; // duplicates in the file are separate tabs
     auto form = Start(paths);
     EXPECT_EQ(form->m_TabSet->Paths(), paths);
@@ -133,7 +127,12 @@ TEST_F(TabsFixture, OpenTabFindsOpenFoldersAndInsertsWhereTold)
     EXPECT_EQ(form->m_TabSet->Count(), 2);
     EXPECT_EQ(form->m_TabSet->Active(), 0);
 
-    struct Case { int insertPos; int active; int expected; };
+    struct Case
+    {
+        int insertPos;
+        int active;
+        int expected;
+    };
     const Case cases[] = {{0, 1, 0}, {1, 0, 2}, {2, 0, 0}, {2, 1, 1}, {3, 0, 1}, {3, 1, 2}};
     for (const Case &cs : cases) {
         form->m_TypeIni.TabInsertPos = cs.insertPos;
@@ -507,8 +506,7 @@ TEST_F(TabsFixture, TabColourDialogAndOwnerDrawing)
 TEST_F(TabsFixture, StripStylesRowsAndAccessibility)
 {
     QStringList paths;
-    for (int i = 0; i < 12; ++i)
-        paths << Folder(QString("folder-with-a-long-name-%1").arg(i));
+    for (int i = 0; i < 12; ++i) paths << Folder(QString("folder-with-a-long-name-%1").arg(i));
     Options({{"TabMultiLine", "1"}, {"TabWidthEnabled", "1"}, {"TabWidth", "120"}});
     auto form = Start(paths);
     form->resize(500, 400);
@@ -579,12 +577,9 @@ TEST_F(TabsFixture, RealProgramRestoresTabsAndTakesFoldersFromASecondStart)
     env.insert("BRELLIN_BASE_DIR", dir.path());
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_LOGGING_RULES", "brellin.trace.debug=true");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-    else
-        env.insert("QT_QPA_PLATFORM", "xcb");
-    const QString marker =
-        runtime.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + "." + QString::number(::getuid());
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
+    else env.insert("QT_QPA_PLATFORM", "xcb");
+    const QString marker = runtime.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + "." + QString::number(::getuid());
     ASSERT_TRUE(WriteFolderList(Base() + "DirList.ini", {a}));
 
     auto startFirst = [&](QProcess &first) {
@@ -615,11 +610,14 @@ TEST_F(TabsFixture, RealProgramRestoresTabsAndTakesFoldersFromASecondStart)
         // Each hand-over is answered as it arrives, before the next one and
         // before the signal is handled; the trace shows the last one taken.
         QByteArray log;
-        EXPECT_TRUE(WaitUntil([&] {
-            first.waitForReadyRead(20);
-            log += first.readAllStandardError();
-            return log.count("OpenHandedOverPath:") == 3;
-        }, 30000)) << log.constData();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                first.waitForReadyRead(20);
+                log += first.readAllStandardError();
+                return log.count("OpenHandedOverPath:") == 3;
+            },
+            30000))
+            << log.constData();
         terminate(first);
     }
     EXPECT_EQ(ReadFolderList(Base() + "DirList.ini"), QStringList({a, b, c}));

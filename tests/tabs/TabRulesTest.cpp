@@ -20,20 +20,24 @@ namespace {
 
 TEST(TabSet, InsertPositions)
 {
-    struct Case { int pos, count, active, expected; };
+    struct Case
+    {
+        int pos, count, active, expected;
+    };
     const Case cases[] = {
-        {0, 3, 1, 0}, {1, 3, 1, 3}, {2, 3, 1, 1}, {3, 3, 1, 2},
+        {0, 3, 1, 0}, {1, 3, 1, 3},  {2, 3, 1, 1},  {3, 3, 1, 2},
         {2, 3, 0, 0}, // left of the first tab: the new tab becomes the first
         {3, 3, 2, 3}, {2, 0, -1, 0}, {3, 0, -1, 0}, {7, 2, 0, 2},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TabInsertPosition(c.pos, c.count, c.active), c.expected) << c.pos << " " << c.count << " " << c.active;
+        EXPECT_EQ(TabInsertPosition(c.pos, c.count, c.active), c.expected)
+            << c.pos << " " << c.count << " " << c.active;
 }
 
 TEST(TabSet, ModelKeepsTheActiveTabAndFindsPathsIgnoringCase)
 {
     TTabSet tabs;
-    QSignalSpy inserted(&tabs, &TTabSet::Inserted);
+    QSignalSpy inserted(&tabs, &TTabSet::inserted);
     tabs.Insert(0, "/home/a");
     EXPECT_EQ(tabs.Active(), 0);
     tabs.Insert(0, "/home/B");
@@ -74,11 +78,16 @@ TEST(TabSet, SortIgnoresCaseAndKeepsTheActivePath)
 TEST(TabSet, ClosingRules)
 {
     // Substring, case-sensitive, last to first, one tab always left.
-    struct Case { QStringList paths; QString path; QList<int> expected; };
+    struct Case
+    {
+        QStringList paths;
+        QString path;
+        QList<int> expected;
+    };
     const Case cases[] = {
         {{"/w/data", "/w/data2", "/w/other", "/w/data/sub"}, "/w/data", {3, 1, 0}},
-        {{"/w/data", "/w/data2"}, "/w/data", {1}},         // never the last tab
-        {{"/w/Data", "/w/data2"}, "/w/data", {1}},         // case matters
+        {{"/w/data", "/w/data2"}, "/w/data", {1}}, // never the last tab
+        {{"/w/Data", "/w/data2"}, "/w/data", {1}}, // case matters
         {{"/w/data"}, "/w/data", {}},
     };
     for (const Case &c : cases)
@@ -105,14 +114,17 @@ TEST(TabCaption, Styles)
     TTypeIni s = DefaultTypeIni("/b/");
     s.TabCaption = false;
     const QString longPath = "/home/user/projects/brellin/src/tabs";
-    struct Case { int fix; int size; QString path; QString expected; };
+    struct Case
+    {
+        int fix;
+        int size;
+        QString path;
+        QString expected;
+    };
     const Case cases[] = {
-        {5, 30, "/home/user/docs", "docs"},
-        {5, 30, "/", "/"},
-        {5, 30, ":trash", ":trash"},
-        {5, 30, "ごみ箱", "ごみ箱"},
-        {0, 100, longPath, longPath},
-        {1, 100, longPath, longPath},
+        {5, 30, "/home/user/docs", "docs"}, {5, 30, "/", "/"},
+        {5, 30, ":trash", ":trash"},        {5, 30, "ごみ箱", "ごみ箱"},
+        {0, 100, longPath, longPath},       {1, 100, longPath, longPath},
     };
     for (const Case &c : cases) {
         s.PageCaptionFixType = c.fix;
@@ -126,10 +138,8 @@ TEST(TabCaption, Styles)
         const QString caption = TabCaptionFor(longPath, s, nullptr);
         EXPECT_LE(caption.size(), 20) << fix;
         EXPECT_TRUE(caption.contains("...")) << fix << caption.toStdString();
-        if (fix == 0 || fix == 1)
-            EXPECT_TRUE(caption.startsWith("/home")) << caption.toStdString();
-        if (fix == 2)
-            EXPECT_TRUE(caption.endsWith("src/tabs")) << caption.toStdString();
+        if (fix == 0 || fix == 1) EXPECT_TRUE(caption.startsWith("/home")) << caption.toStdString();
+        if (fix == 2) EXPECT_TRUE(caption.endsWith("src/tabs")) << caption.toStdString();
     }
     // Windows paths keep working with their delimiter.
     s.PageCaptionFixType = 5;
@@ -147,8 +157,8 @@ TEST(TabCaption, FavoriteTitles)
         item.sPath = path;
         favs.Add(item);
     };
-    add("/srv/Data", "/srv/data");  // title equals its path: passed over
-    add("Work", "/SRV/DATA");        // a later one with another title wins
+    add("/srv/Data", "/srv/data"); // title equals its path: passed over
+    add("Work", "/SRV/DATA");      // a later one with another title wins
     add("Other", "/srv/data");
     EXPECT_EQ(TabCaptionFor("/srv/data", s, &favs), "Work");
     s.TabCaption = false;
@@ -172,7 +182,11 @@ TEST(TabCaption, ColourListPrecedence)
     add("/w/A/B", 20, true);
     add("/w/exact", 30, true);
     add("", 40, false); // an empty path matches every tab
-    struct Case { QString path; TColor font; };
+    struct Case
+    {
+        QString path;
+        TColor font;
+    };
     const Case cases[] = {
         {"/w/A/B", 10}, {"/w/a/b", 10}, {"/w/a", 10}, {"/w/EXACT", 30}, {"/w/exact/sub", 40}, {"/x", 40},
     };
@@ -209,8 +223,7 @@ TEST(History, FolderHistory)
 TEST(History, ClosedTabs)
 {
     TClosedTabs c;
-    for (const char *p : {"/1", "/2", "/3", "/4"})
-        c.Add(p, 3);
+    for (const char *p : {"/1", "/2", "/3", "/4"}) c.Add(p, 3);
     EXPECT_EQ(c.Items(), QStringList({"/2", "/3", "/4"}));
     EXPECT_EQ(c.TakeLast(), "/4");
     EXPECT_EQ(c.TakeLast(), "/3");
@@ -225,8 +238,7 @@ TEST(History, ClosedTabs)
 TEST(History, BackAndForward)
 {
     TBackForward nav;
-    for (const char *p : {"/A", "/B", "/C"})
-        nav.Visit(p);
+    for (const char *p : {"/A", "/B", "/C"}) nav.Visit(p);
     EXPECT_EQ(nav.GoBack(), "/B");
     EXPECT_EQ(nav.Forward(), QStringList({"/C"}));
     EXPECT_EQ(nav.Back(), QStringList({"/A"})); // back stays enabled
@@ -247,8 +259,7 @@ TEST(History, BackAndForward)
 
     // At most nine entries; the oldest fall out.
     TBackForward many;
-    for (int i = 0; i < 15; ++i)
-        many.Visit(QString("/%1").arg(i));
+    for (int i = 0; i < 15; ++i) many.Visit(QString("/%1").arg(i));
     EXPECT_EQ(many.Back().size(), TBackForward::BackMax);
     EXPECT_EQ(many.Back().first(), "/5");
 }
@@ -298,7 +309,9 @@ TEST_F(ListFiles, FormatWithAndWithoutByteOrderMark)
 TEST_F(ListFiles, StartupRule)
 {
     const QString real = dir.path();
-    auto write = [&](const char *name, const QStringList &lines) { ASSERT_TRUE(WriteFolderList(Base() + name, lines)); };
+    auto write = [&](const char *name, const QStringList &lines) {
+        ASSERT_TRUE(WriteFolderList(Base() + name, lines));
+    };
     // No files: the root folder.
     EXPECT_EQ(StartupFolderList(Base(), true, false, "/"), QStringList({"/"}));
     write("DirList.ini", {"/d1", "/d2", "/d1"});
@@ -318,9 +331,14 @@ TEST_F(ListFiles, StartupRule)
 
 TEST(ListFileNames, DefaultExtension)
 {
-    struct Case { QString chosen; int filter; QString expected; };
+    struct Case
+    {
+        QString chosen;
+        int filter;
+        QString expected;
+    };
     const Case cases[] = {
-        {"/d/tabs", 1, "/d/tabs.lst"}, {"/d/tabs", 2, "/d/tabs.ini"}, {"/d/tabs", 3, "/d/tabs.lst"},
+        {"/d/tabs", 1, "/d/tabs.lst"},     {"/d/tabs", 2, "/d/tabs.ini"},     {"/d/tabs", 3, "/d/tabs.lst"},
         {"/d/tabs.txt", 2, "/d/tabs.txt"}, {"/d/tabs.lst", 2, "/d/tabs.lst"}, {"/d.x/tabs", 2, "/d.x/tabs.ini"},
     };
     for (const Case &c : cases)
