@@ -7,6 +7,7 @@
 #include "app/BaseFolder.h"
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
+#include "custom/CommandSet.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -129,7 +131,12 @@ TMainForm::~TMainForm() = default;
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
-    return m_mainMenu ? m_mainMenu->FindCommand(name) : nullptr;
+    if (!m_mainMenu)
+        return nullptr;
+    if (QAction *fixed = m_mainMenu->FindCommand(name))
+        return fixed;
+    // Items built at run time (favorites, tools, drives, user menus).
+    return FindCommandItem(m_mainMenu->MenuBar()->actions(), name);
 }
 
 QString TMainForm::IniFileName() const
@@ -237,6 +244,8 @@ void TMainForm::BuildControls()
     UpdateBandVisibility(2);
     UpdateBandVisibility(3);
     UpdateBandVisibility(4);
+
+    CreateKeysAndGestures();
 }
 
 void TMainForm::BuildToolBar()
@@ -407,6 +416,10 @@ void TMainForm::FormCreate()
 
     ShowCustomToolBar();
     ShowLinkBar();
+
+    // Last: gestures and key bindings refer to every command, including
+    // those built at run time above.
+    StartKeysAndGestures();
 }
 
 void TMainForm::ShowCustomToolBar()

@@ -7,7 +7,8 @@
 // The implementation is split by subsystem: MainFrm.cpp (creation, first
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
-// MainFrmTabs.cpp (tab set, tab strip, histories, tab logs).
+// MainFrmTabs.cpp (tab set, tab strip, histories, tab logs),
+// MainFrmKeys.cpp (key bindings and mouse gestures).
 //
 // User-interface thread only.
 
@@ -39,6 +40,7 @@ class TTabSet;
 struct TItemID;
 class TMainMenu;
 class TMemIniFile;
+class TTTKMouseGestures;
 
 class TMainForm : public QMainWindow
 {
@@ -214,6 +216,34 @@ public:
     // Moves or copies files into a folder (the file-operations code sets it).
     std::function<void(const QStringList &paths, const QString &folder, bool move)> FileOperation;
 
+    // ----- Key bindings and mouse gestures (MainFrmKeys.cpp) -----
+    // Every command of the main menu tree (fixed and run-time items), depth
+    // first.
+    QList<QAction *> MenuCommands() const;
+    // Applies a key-binding file to every command (unmentioned: unbound).
+    void s_LoadShortCut(const QString &fileName);
+    // Parks the binding of every command below `root` (the whole main menu
+    // when null) in its Tag.
+    void s_StoreShortCut(QAction *root = nullptr);
+    // Unbinds every command while an edit box is typed into ...
+    void s_SuspendShortCut();
+    // ... and re-arms the parked bindings once typing has ended.
+    void s_CheckShortCut();
+    // The moments bindings are (re)applied: ShortCut.ini when the option is
+    // on, then parking, then armed. The subsystems that add commands at run
+    // time (favorites, tools, drives) call it after rebuilding them.
+    void ApplyShortCuts();
+    bool m_bIsShortCutOn = false; // bindings are armed
+    // A command's binding as the user set it: the armed key, or the parked
+    // one while bindings are suspended.
+    int BoundShortCut(const QAction *command) const;
+
+    TTTKMouseGestures *mgList = nullptr; // the gesture recognizer
+    void MouseGestureLoad(const QString &fileName);
+    void MouseGestureStart();
+    // After the options: gestures on, off or reloaded as the option changed.
+    void ApplyMouseGestureOption(bool wasOn);
+
     // ----- Close query (MainFrmClose.cpp) -----
     // Each answers whether its control may close now; unset counts as yes.
     std::function<bool()> TreeCanClose;
@@ -221,6 +251,8 @@ public:
     bool CanClose() const;
 
 public Q_SLOTS:
+    void mnuSettingKeyClick();
+    void mnuSettingOptionClick();
     void mnuFileExitClick();
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();
@@ -251,6 +283,15 @@ protected:
 
 private:
     void BuildControls();
+    void CreateKeysAndGestures(); // MainFrmKeys.cpp, with the controls
+    void StartKeysAndGestures();  // MainFrmKeys.cpp, at the end of creation
+    void KeyFocusChanged(QWidget *old, QWidget *now);
+    bool ShortCutEditBoxHasFocus() const;
+    bool InPlaceEditActive() const;
+    void mgListGestureStart(bool &cancel);
+    void mgListGestureProgress(const QString &gesture, const QString &caption);
+    void mgListGestureExec();
+    void mgListGestureEnd();
     void BuildToolBar();
     void BuildPane();
     void FormCreate();

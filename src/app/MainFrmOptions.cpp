@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
+#include "custom/TTKMouseGestures.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -56,4 +57,6 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
     ApplyTabOptions();
+    if (mgList)
+        mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
 }

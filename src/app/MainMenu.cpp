@@ -1,5 +1,7 @@
 #include "app/MainMenu.h"
 
+#include "custom/ShortCutKey.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -188,91 +190,6 @@ const std::vector<TSharedActionDef> kSharedActions = {
     {"ReportIcon1", "詳細(&D)"},
 };
 
-// Virtual-key code -> Qt key, for the keys a key text can name.
-int QtKeyOfVirtualKey(int vk)
-{
-    if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
-        return vk; // Qt::Key_0.. and Qt::Key_A.. share the ASCII codes
-    if (vk >= 0x60 && vk <= 0x69)
-        return Qt::Key_0 + (vk - 0x60); // keypad digits; the modifier is added by the caller
-    if (vk >= 0x70 && vk <= 0x7B)
-        return Qt::Key_F1 + (vk - 0x70);
-    switch (vk) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x1C: return Qt::Key_Henkan;
-    case 0x1D: return Qt::Key_Muhenkan;
-    case 0x20: return Qt::Key_Space;
-    case 0x21: return Qt::Key_PageUp;
-    case 0x22: return Qt::Key_PageDown;
-    case 0x23: return Qt::Key_End;
-    case 0x24: return Qt::Key_Home;
-    case 0x25: return Qt::Key_Left;
-    case 0x26: return Qt::Key_Up;
-    case 0x27: return Qt::Key_Right;
-    case 0x28: return Qt::Key_Down;
-    case 0x2D: return Qt::Key_Insert;
-    case 0x2E: return Qt::Key_Delete;
-    // Japanese keyboard layout
-    case 0xBA: return Qt::Key_Colon;
-    case 0xBB: return Qt::Key_Semicolon;
-    case 0xBC: return Qt::Key_Comma;
-    case 0xBD: return Qt::Key_Minus;
-    case 0xBE: return Qt::Key_Period;
-    case 0xBF: return Qt::Key_Slash;
-    case 0xC0: return Qt::Key_At;
-    case 0xDB: return Qt::Key_BracketLeft;
-    case 0xDC: return Qt::Key_Backslash;
-    case 0xDD: return Qt::Key_BracketRight;
-    case 0xDE: return Qt::Key_AsciiCircum;
-    case 0xE2: return Qt::Key_Backslash;
-    default: return 0;
-    }
-}
-
-int QtKeyOfName(const QString &name, bool *keypad)
-{
-    *keypad = false;
-    static const QHash<QString, int> names = {
-        {"bksp", 0x08}, {"tab", 0x09}, {"enter", 0x0D}, {"esc", 0x1B}, {"space", 0x20},
-        {"pgup", 0x21}, {"pgdn", 0x22}, {"end", 0x23}, {"home", 0x24},
-        {"left", 0x25}, {"up", 0x26}, {"right", 0x27}, {"down", 0x28},
-        {"ins", 0x2D}, {"del", 0x2E},
-        {":", 0xBA}, {";", 0xBB}, {",", 0xBC}, {"-", 0xBD}, {".", 0xBE}, {"/", 0xBF}, {"@", 0xC0},
-        {"[", 0xDB}, {"\\", 0xDC}, {"]", 0xDD}, {"^", 0xDE},
-        {QStringLiteral("変換"), 0x1C}, {QStringLiteral("無変換"), 0x1D},
-    };
-    const QString lower = name.toLower();
-    auto it = names.find(lower);
-    if (it != names.end())
-        return QtKeyOfVirtualKey(*it);
-    if (lower.startsWith(QLatin1String("0x"))) {
-        bool ok = false;
-        const int vk = lower.mid(2).toInt(&ok, 16);
-        if (ok && vk >= 0x60 && vk <= 0x69)
-            *keypad = true;
-        return ok ? QtKeyOfVirtualKey(vk) : 0;
-    }
-    if (lower.size() == 4 && lower.startsWith(QLatin1String("num")) && lower[3].isDigit()) {
-        *keypad = true;
-        return Qt::Key_0 + lower[3].digitValue();
-    }
-    if (lower.size() >= 2 && lower[0] == QLatin1Char('f')) {
-        bool ok = false;
-        const int n = lower.mid(1).toInt(&ok);
-        if (ok && n >= 1 && n <= 12)
-            return Qt::Key_F1 + n - 1;
-    }
-    if (name.size() == 1) {
-        const QChar c = name[0].toUpper();
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            return c.unicode();
-    }
-    return 0;
-}
-
 // Mirrors a shared action in a menu item: caption, enabled and check state
 // follow the action; choosing the item runs the action.
 void LinkToSharedAction(QAction *item, QAction *shared)
@@ -309,34 +226,13 @@ const std::vector<TSharedActionDef> &SharedActionTable()
 
 QKeySequence DefaultKeySequence(const QString &keyText)
 {
-    if (keyText.isEmpty())
-        return {};
-    // The key name follows the last "+", unless the key itself is "+"-free
-    // text ending the string: "Ctrl+-" names the minus key.
-    QString rest = keyText;
-    int modifiers = 0;
-    for (;;) {
-        const int plus = rest.indexOf(QLatin1Char('+'));
-        if (plus <= 0 || plus == rest.size() - 1)
-            break;
-        const QString mod = rest.left(plus).toLower();
-        if (mod == QLatin1String("shift"))
-            modifiers |= Qt::ShiftModifier;
-        else if (mod == QLatin1String("ctrl"))
-            modifiers |= Qt::ControlModifier;
-        else if (mod == QLatin1String("alt"))
-            modifiers |= Qt::AltModifier;
-        else
-            return {};
-        rest = rest.mid(plus + 1);
+    // The table may also give a bare virtual-key code ("0x72").
+    if (keyText.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int vk = keyText.mid(2).toInt(&ok, 16);
+        return (ok && vk > 0 && vk <= 0xFF) ? ShortCutToKeySequence(TShortCut(vk)) : QKeySequence();
     }
-    bool keypad = false;
-    const int key = QtKeyOfName(rest, &keypad);
-    if (key == 0)
-        return {};
-    if (keypad)
-        modifiers |= Qt::KeypadModifier;
-    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)));
+    return ShortCutToKeySequence(KeyTextToShortCut(keyText));
 }
 
 TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
@@ -399,6 +295,7 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
             QAction *shared = m_shared.value(QString::fromUtf8(def.action));
             Q_ASSERT(shared);
             LinkToSharedAction(action, shared);
+            action->setProperty("action", shared->objectName());
             handled = true;
         } else if (def.handler[0] != '\0') {
             const int index = meta->indexOfSlot(QByteArray(def.handler) + "()");
