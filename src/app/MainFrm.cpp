@@ -127,7 +127,12 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Children losing the focus while they are destroyed must not reach
+    // the half-destroyed window through the application's signals.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
