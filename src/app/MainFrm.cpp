@@ -8,6 +8,9 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 
 #include <QAction>
@@ -26,11 +29,9 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -242,8 +243,6 @@ void TMainForm::BuildControls()
     addToolBar(Qt::BottomToolBarArea, cBarTab);
     BuildTabs();
 
-    ShellStatusBar = new QStatusBar(this);
-    ShellStatusBar->setObjectName(QStringLiteral("ShellStatusBar"));
     setStatusBar(ShellStatusBar);
 
     UpdateBandVisibility(2);
@@ -300,6 +299,7 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
+    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -335,12 +335,7 @@ void TMainForm::BuildPane()
     tBarTree->addAction(tBtnViewPain);
     addToolBar(Qt::LeftToolBarArea, tBarTree);
 
-    // File list placeholder until the list view exists.
-    auto *list = new QTreeView(this);
-    list->setObjectName(QStringLiteral("ShellListViewEx"));
-    list->setRootIsDecorated(false);
-    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    ShellListViewEx = list;
+    BuildBrowse();
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -480,7 +475,9 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
+    BrowseFirstShow();
     ShowTabsAtStart();
+    ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
     const qint64 ms = m_startTimer.elapsed();
@@ -648,6 +645,7 @@ void TMainForm::SyncViewChecks()
             a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
+    check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());
     check("mnuShowtBarTree", !tBarTree->isHidden());
     check("mnuShowToolBarAddress", m_bandWanted[0]);
     check("mnuShowToolBarMoji", m_bToolBarCaptions);
@@ -656,6 +654,19 @@ void TMainForm::SyncViewChecks()
     check("mnuShowtBarCustomImage", m_bCustomImages);
     check("mnuShowDriveBar", m_bandWanted[2]);
     check("mnuShowLinkBar", m_bandWanted[4]);
+    check("mnuShowGrid", m_bShowGridLines);
+    if (ShellListViewEx) {
+        const TShellFileList *list = ShellListViewEx->FileList();
+        check("mnuSortByName", list->SortType() == hcName);
+        check("mnuSortBySize", list->SortType() == hcSize);
+        check("mnuSortByType", list->SortType() == hcType);
+        check("mnuSortByDate", list->SortType() == hcLastWrite);
+        check("mnuSortCheck", list->SortDirection(list->SortType()) >= 1);
+        const char *styles[] = {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"};
+        for (int i = 0; i < 4; ++i)
+            if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(styles[i])))
+                a->setChecked(ShellListViewEx->ViewStyle() == i);
+    }
     // The custom toolbar's view items act only on a bar in use that has buttons.
     const bool custom = m_TypeIni.CustomToolBar && !tBarCustom->actions().isEmpty();
     FindCommand(QStringLiteral("mnuShowtBarCustomMoji"))->setEnabled(custom);

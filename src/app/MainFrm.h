@@ -8,11 +8,14 @@
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
 // MainFrmTabs.cpp (tab set, tab strip, histories, tab logs),
-// MainFrmKeys.cpp (key bindings and mouse gestures).
+// MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmTree.cpp (the
+// folder tree in the side pane), MainFrmBrowse.cpp (file list, address box,
+// status bar, folder monitor).
 //
 // User-interface thread only.
 
 #include "app/TypeIni.h"
+#include "shell/ItemID.h"
 #include "tabs/History.h"
 #include "util/RecordListX.h"
 
@@ -38,8 +41,14 @@ class TRecordList;
 class TTabControlEx;
 class TTabSet;
 struct TItemID;
+class TDirMonitor;
+class TShellFileItem;
+class TShellListViewEx;
+class TShellStatusBar;
+struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
+class TShellTreeViewEx;
 class TTTKMouseGestures;
 
 class TMainForm : public QMainWindow
@@ -68,11 +77,13 @@ public:
     QAction *tBtnFilter = nullptr;
     QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
     QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
+    TShellTreeViewEx *ShellTreeViewEx = nullptr; // folder tree, on the pane's tree page
     QSplitter *Splitter1 = nullptr;     // side pane | file list
-    QWidget *ShellListViewEx = nullptr; // file list
+    TShellListViewEx *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
     TTabControlEx *TabControlEx = nullptr; // tab strip
-    QStatusBar *ShellStatusBar = nullptr;
+    TShellStatusBar *ShellStatusBar = nullptr;
+    TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
     // Check items of the pane lists' pop-up menus whose state the layout
     // writer keeps ("Menu" section); their subsystems put them into menus.
     QAction *mnuFavTreeDbl = nullptr;
@@ -112,7 +123,6 @@ public:
     int m_imemHistoryHeight = 30;
     // States of controls not built yet, read by LoadOptions and written by
     // the layout writer; the controls take them over when they arrive.
-    bool m_bShowHiddenItem = true; // folder tree includes hidden folders
     bool m_bShowGridLines = false; // file list shows grid lines
     int m_iFCAMode = 0;            // FCA pane: 0 copy, 1 move
 
@@ -229,6 +239,10 @@ public:
     void s_SuspendShortCut();
     // ... and re-arms the parked bindings once typing has ended.
     void s_CheckShortCut();
+    // Both run on every focus change of the application: focus entering a
+    // widget named "cmbDrive", "cmbFind" or "lstFCADir" (or a child of one),
+    // or an in-place editor inside any item view of the window, suspends;
+    // focus anywhere else re-arms. New edit boxes only need those names.
     // The moments bindings are (re)applied: ShortCut.ini when the option is
     // on, then parking, then armed. The subsystems that add commands at run
     // time (favorites, tools, drives) call it after rebuilding them.
@@ -249,6 +263,26 @@ public:
     std::function<bool()> TreeCanClose;
     std::function<bool()> ListCanClose;
     bool CanClose() const;
+    // Drop the work that keeps the control busy (a listing stuck on a dead
+    // mount); the close query offers it. Unset: nothing to cancel.
+    std::function<void()> TreeCancelWork;
+    std::function<void()> ListCancelWork;
+
+    // ----- Browsing (MainFrmBrowse.cpp) -----
+    // The tree's change event: the folder now shown. Writes the address box,
+    // the application title and the folder monitor.
+    void ShellTreeViewExChange(PCItemIDList absolute);
+    // The address box's text (a path, "~/...", or a display name such as
+    // "ごみ箱") shown in the list; an unknown path is ignored.
+    void ShowFolderText(const QString &text);
+    // The status panels after a refill and after a selection change.
+    void UpdateListStatus();
+    void UpdateSelStatus(qint64 selSize);
+
+    // ----- Folder tree (MainFrmTree.cpp) -----
+    // The tree's options of the settings record (hot tracking, auto expand,
+    // change delay); part of ApplyOptions.
+    void ApplyTreeOptions();
 
 public Q_SLOTS:
     void mnuSettingKeyClick();
@@ -257,6 +291,7 @@ public Q_SLOTS:
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();
     void mnuShowTreeVisibleClick();
+    void mnuShowHiddenClick();
     void mnuShowtBarTreeClick();
     void mnuShowToolBarAddressClick();
     void mnuShowToolBarMojiClick();
@@ -273,6 +308,14 @@ public Q_SLOTS:
     void tbtnFCAClick();
     void tbtnFilterClick();
     void tbtnViewPainClick();
+    void mnuShowGridClick();
+    void mnuSortByNameClick();
+    void mnuSortBySizeClick();
+    void mnuSortByTypeClick();
+    void mnuSortByDateClick();
+    void mnuSortCheckClick();
+    void mnuShowRefreshClick();
+    void mnuListAdjustWidthClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -294,6 +337,13 @@ private:
     void mgListGestureEnd();
     void BuildToolBar();
     void BuildPane();
+    void BuildBrowse();
+    void BrowseFirstShow();
+    void s_SortBy(int column);
+    void s_RunStatusCommand(const QString &name);
+    void s_ListExecute(TShellFileItem *item, bool &defaultAction);
+    void s_ListDrawItem(int row, TShellListDrawState &state);
+    void BuildTree();
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)
@@ -333,6 +383,12 @@ private:
     void TakePlacementFromStarter();
     QString m_sCurrentDir; // the folder the views show
     bool m_bBackForward = false;
+    bool m_bTabDriven = false; // the folder change comes from the tab set
+    void ShowTabFolder(const QString &path);
+    // SelectItemByCaption/FocusItemByCaption wait for the listing.
+    QString m_sPendingCaption;
+    bool m_bPendingSelect = false;
+    void ApplyPendingCaption();
 
     QString m_sBaseDir;
     QStringList m_args;

@@ -11,6 +11,7 @@
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
 #include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -208,13 +209,7 @@ void TMainForm::mgListGestureStart(bool &cancel)
 {
     // A right-drag that starts on a file item is the item's own (its menu,
     // its drag), never a gesture.
-    QAbstractItemView *list = nullptr;
-    if (auto *view = qobject_cast<TShellListViewEx *>(ShellListViewEx))
-        list = view->ItemView();
-    else
-        list = qobject_cast<QAbstractItemView *>(ShellListViewEx);
-    if (!list)
-        return;
+    QAbstractItemView *list = ShellListViewEx->ItemView();
     const QPoint local = list->viewport()->mapFromGlobal(mgList->GesturePoint());
     if (!list->viewport()->rect().contains(local))
         return;

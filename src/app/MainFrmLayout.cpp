@@ -5,6 +5,8 @@
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -258,7 +260,7 @@ void TMainForm::WriteLayout(const QString &section)
             ini.WriteInteger(section, Key("CoolBarWidth", i), bands.widths[i]);
         }
 
-        ini.WriteBool(kOption, QStringLiteral("ShowHiddenItem"), m_bShowHiddenItem);
+        ini.WriteBool(kOption, QStringLiteral("ShowHiddenItem"), ShellTreeViewEx->IncludeHidden());
         ini.WriteBool(kToolBar, QStringLiteral("AddressVisible"), m_bandWanted[0]);
         ini.WriteBool(kToolBar, QStringLiteral("ShowCaptions"), m_bToolBarCaptions);
         ini.WriteBool(kToolBar, QStringLiteral("ShowImages"), m_bToolBarImages);
@@ -305,12 +307,12 @@ void TMainForm::mnuSettingSaveClick()
         != QMessageBox::Yes)
         return;
     WriteLayout(QStringLiteral("DefaultForm"));
-    // The file list's columns go to "DefaultShellFileSetting" once the list exists.
+    ShellListViewEx->SaveSetting(QStringLiteral("DefaultShellFileSetting"));
 }
 
 void TMainForm::mnuSettingLoadClick()
 {
     ReadLayout(QStringLiteral("DefaultForm"));
-    // The file list's columns come from "DefaultShellFileSetting" once the list
-    // exists; the drop targets are re-attached with it.
+    ShellListViewEx->LoadSetting(QStringLiteral("DefaultShellFileSetting"));
+    // The drop targets are re-attached with the file commands.
 }

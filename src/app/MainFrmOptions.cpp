@@ -5,8 +5,11 @@
 #include "app/MsgBox.h"
 #include "app/TypeIni.h"
 #include "custom/TTKMouseGestures.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
+#include "util/uSub.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +21,7 @@ void TMainForm::LoadOptions(const TMemIniFile &ini)
     TOptionControlState controls;
     ReadTypeIni(ini, m_sBaseDir, &m_TypeIni, &controls);
 
-    m_bShowHiddenItem = controls.ShowHiddenItem;
+    ShellTreeViewEx->SetIncludeHidden(controls.ShowHiddenItem);
     m_bShowGridLines = controls.ShowGridLines;
     if (QAction *grid = FindCommand(QStringLiteral("mnuShowGrid")); grid && grid->isCheckable())
         grid->setChecked(controls.ShowGridLines);
@@ -56,7 +59,14 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
-    ApplyTabOptions();
+    ApplyTreeOptions();
     if (mgList)
         mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
+    // The file list.
+    ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);
+    ShellListViewEx->SetHotTrack(m_TypeIni.ListHotTrack);
+    ShellListViewEx->SetRowSelect(m_TypeIni.ListRowSelect);
+    ShellListViewEx->SetGridLines(m_bShowGridLines);
+    ShellListViewEx->Repaint(); // the attribute colours
+    ApplyTabOptions();
 }

@@ -8,7 +8,11 @@
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "shell/ItemID.h"
+#include "shell/ShellFileItem.h"
+#include "shell/ShellFileList.h"
 #include "shell/Volumes.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "tabs/TabCaption.h"
 #include "tabs/TabLists.h"
 #include "tabs/TabSet.h"
@@ -45,15 +49,7 @@
 
 #include <cmath>
 
-#include <sys/stat.h>
-
 namespace {
-
-bool IsFolder(const QString &path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Calls `filter` for the events of one object (all objects for the
 // application); the owner frees it.
@@ -399,7 +395,7 @@ void TMainForm::ConnectTabCommands()
     set("mnuTabNew2", [this] { OpenTab(m_sCurrentDir); });
     set("mnuTabNewClip", [this] {
         const QString text = QApplication::clipboard()->text();
-        if (IsFolder(text)) OpenTab(text);
+        if (IsFolderPath(text)) OpenTab(text);
     });
     set("mnuTabNext", [next] { next(1); });
     set("mnuHdnTabNext", [next] { next(1); });
@@ -441,7 +437,7 @@ void TMainForm::ConnectTabCommands()
     auto sibling = [this](int step) {
         const QString parent = ParentFolder(m_sCurrentDir);
         if (parent.isEmpty()) return;
-        const QStringList names = SubFolders(parent, m_bShowHiddenItem);
+        const QStringList names = SubFolders(parent, ShellTreeViewEx->IncludeHidden());
         const int at = int(names.indexOf(m_sCurrentDir.mid(m_sCurrentDir.lastIndexOf(QLatin1Char('/')) + 1)));
         if (at < 0 || at + step < 0 || at + step >= names.size()) return;
         ChangeFolder(IncludeLastBackslash(parent) + names[at + step]);
@@ -449,7 +445,6 @@ void TMainForm::ConnectTabCommands()
     set("mnuHdnPreFolder", [sibling] { sibling(-1); });
     set("mnuHdnNextFolder", [sibling] { sibling(1); });
     set("mnuHdnChangeDir", [this] { ShowFolderHierarchyMenu(); });
-    set("mnuShowRefresh", [this] { RefreshCurrentFolder(); });
     set("mnuFileLogLoad", [this] { AppendTabsFromFile(BaseDir() + QLatin1String(LogListFileName)); });
     set("mnuFileLogSave", [this] {
         if (!WriteFolderList(BaseDir() + QLatin1String(LogListFileName), m_TabSet->Paths()))
@@ -539,6 +534,7 @@ void TMainForm::LoadTabLists()
 
 void TMainForm::ShowTabsAtStart()
 {
+    connect(ShellListViewEx, &TShellListViewEx::OnShListChange, this, [this] { ApplyPendingCaption(); });
     // One tab per folder; only the active one is shown (listed).
     m_TabSet->Reset(m_DirList, 0);
     UpdateStripHeight();
@@ -624,14 +620,16 @@ void TMainForm::OpenTab(const QString &path)
     if (!m_TypeIni.OpenNewTabDup) {
         const int existing = m_TabSet->IndexOf(p);
         if (existing >= 0) {
-            ActivateTab(existing);
+            if (m_bDestroy) return;
+            m_TabSet->SetActive(existing);
+            ShowTabFolder(m_TabSet->Path(existing));
             return;
         }
     }
     const int at =
         m_TabSet->Insert(TabInsertPosition(m_TypeIni.TabInsertPos, m_TabSet->Count(), m_TabSet->Active()), p);
     m_TabSet->SetActive(at);
-    ShowFolder(p);
+    ShowTabFolder(p);
     UpdateStripHeight();
 }
 
@@ -650,12 +648,28 @@ void TMainForm::ActivateTab(int index)
     ShowFolder(m_TabSet->Path(index));
 }
 
+void TMainForm::ShowTabFolder(const QString &path)
+{
+    // A folder the views show already (opened in the list, then given a
+    // tab) is not listed a second time.
+    if (path == m_sCurrentDir) {
+        const bool before = m_bTabDriven;
+        m_bTabDriven = true;
+        FolderShown(path);
+        m_bTabDriven = before;
+        return;
+    }
+    ShowFolder(path);
+}
+
 void TMainForm::ShowFolder(const QString &path)
 {
     // The views show the folder; their change event comes back to
-    // FolderShown. Until a folder tree drives navigation, the window takes
-    // the change at once.
-    FolderShown(path);
+    // FolderShown. A folder they cannot show leaves everything as it was.
+    const bool before = m_bTabDriven;
+    m_bTabDriven = true;
+    ShowFolderText(path);
+    m_bTabDriven = before;
 }
 
 void TMainForm::ChangeFolder(const QString &path)
@@ -670,16 +684,20 @@ void TMainForm::ChangeFolder(const QString &path)
 
 void TMainForm::FolderShown(const QString &path)
 {
-    if (m_bDestroy) return;
+    if (m_bDestroy || path.isEmpty()) return;
+    // A change the tabs did not ask for (a folder opened in the list): with
+    // ChangeOpenTab it belongs in a tab of its own, or in the tab that
+    // shows it already.
+    if (m_TypeIni.ChangeOpenTab && !m_bTabDriven && m_bCreate && m_TabSet->Count() > 0 &&
+        path != m_TabSet->ActivePath()) {
+        m_sCurrentDir = path; // the views are there already
+        OpenTab(path);
+        return;
+    }
     if (!m_bBackForward) m_BackForward.Visit(path);
     FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!m_BackForward.Back().isEmpty());
     FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!m_BackForward.Forward().isEmpty());
     m_sCurrentDir = path;
-    SetApplicationTitle(path);
-    if (cmbDrive) {
-        cmbDrive->setEditText(path);
-        if (cmbDrive->hasFocus() && cmbDrive->lineEdit()) cmbDrive->lineEdit()->selectAll();
-    }
     const int active = m_TabSet->Active();
     if (active >= 0) {
         m_TabSet->SetPath(active, path);
@@ -712,19 +730,47 @@ void TMainForm::CloseOthers(int keep)
 
 void TMainForm::RefreshCurrentFolder()
 {
-    // The list reloads and keeps its focused position; until the list
-    // exists there is nothing to reload.
-    if (TabControlEx) TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    QWidget *focus = QApplication::focusWidget();
+    const bool listEditing = qobject_cast<QLineEdit *>(focus) && ShellListViewEx->isAncestorOf(focus);
+    if ((ShellTreeViewEx && ShellTreeViewEx->IsEditing()) || listEditing) return;
+    // The list reloads in the background and keeps its focused position.
+    ShellListViewEx->RefreshFiles();
+    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
 }
 
 void TMainForm::SelectItemByCaption(const QString &name)
 {
-    DebugTrace(QStringLiteral("SelectItemByCaption: ") + name);
+    m_sPendingCaption = name;
+    m_bPendingSelect = true;
+    ApplyPendingCaption();
 }
 
 void TMainForm::FocusItemByCaption(const QString &name)
 {
-    DebugTrace(QStringLiteral("FocusItemByCaption: ") + name);
+    m_sPendingCaption = name;
+    m_bPendingSelect = false;
+    ApplyPendingCaption();
+}
+
+void TMainForm::ApplyPendingCaption()
+{
+    // The list fills in the background: the item is looked for once the
+    // folder is listed.
+    if (m_sPendingCaption.isEmpty() || ShellListViewEx->IsBusy()) return;
+    const QString name = m_sPendingCaption;
+    m_sPendingCaption.clear();
+    TShellFileList *list = ShellListViewEx->FileList();
+    for (int row = 0; row < list->Count(); ++row) {
+        TShellFileItem *item = list->FileItem(row);
+        if (!item || item->Caption() != name) continue;
+        if (m_bPendingSelect) {
+            ShellListViewEx->SetAllRowsSelected(false);
+            ShellListViewEx->SetRowSelected(row, true);
+        }
+        ShellListViewEx->SetFocusedRow(row);
+        ShellListViewEx->ScrollToRow(row);
+        return;
+    }
 }
 
 int TMainForm::TabUnderMouseDown() const
@@ -801,7 +847,7 @@ void TMainForm::ShowFolderHierarchyMenu()
             connect(sub->addAction(folder), &QAction::triggered, this,
                     [this, folder] { ChangeFolder(ExcludeLastBackslash(folder)); });
             sub->addSeparator();
-            for (const QString &name : SubFolders(folder, m_bShowHiddenItem)) {
+            for (const QString &name : SubFolders(folder, ShellTreeViewEx->IncludeHidden())) {
                 const QString path = folder + name;
                 connect(sub->addAction(name), &QAction::triggered, this, [this, path] { ChangeFolder(path); });
             }
@@ -868,7 +914,7 @@ void TMainForm::TabStripDropMenu(int index, const QStringList &paths, const QPoi
     QAction *move = menu.addAction(QStringLiteral("移動( ") + target + QStringLiteral(" )"));
     menu.addAction(QStringLiteral("コピー( ") + target + QStringLiteral(" )"));
     QAction *chosen = menu.exec(globalPos);
-    if (!chosen || !IsFolder(target)) return;
+    if (!chosen || !IsFolderPath(target)) return;
     if (!FileOperation) {
         QApplication::beep();
         return;

@@ -1,5 +1,6 @@
 #include "custom/ShortCutKey.h"
 
+#include <QHash>
 #include <QKeyEvent>
 
 namespace {
@@ -106,12 +107,17 @@ TShortCut StandardTextToShortCut(QString text)
     }
     if (text.isEmpty())
         return 0;
-    for (int vk = 0x08; vk <= 0xFF; ++vk) {
-        const QString name = StandardKeyName(vk);
-        if (!name.isEmpty() && name.compare(text, Qt::CaseInsensitive) == 0)
-            return TShortCut(vk | modifiers);
-    }
-    return 0;
+    // Key names in lower case -> the lowest key code with that name.
+    static const QHash<QString, int> byName = [] {
+        QHash<QString, int> names;
+        for (int vk = 0x08; vk <= 0xFF; ++vk) {
+            const QString name = StandardKeyName(vk).toLower();
+            if (!name.isEmpty() && !names.contains(name)) names.insert(name, vk);
+        }
+        return names;
+    }();
+    const int vk = byName.value(text.toLower(), 0);
+    return vk ? TShortCut(vk | modifiers) : 0;
 }
 
 int QtKeyOfVirtualKey(int vk)

@@ -1,7 +1,7 @@
 #include "shell/ShellFolderItem.h"
 
-TShellFolderItem::TShellFolderItem(void *owner, PItemIDList part, PItemIDList root)
-    : TShellDataItem(part), FOwner(owner)
+TShellFolderItem::TShellFolderItem(TShellFolderNode *owner, PItemIDList part, PItemIDList root, PShellFolder folder)
+    : TShellDataItem(part, std::move(folder)), FOwner(owner)
 {
     FRootItemID = root;
 }
@@ -21,6 +21,43 @@ PCItemIDList TShellFolderItem::GetParentItemID() const
     return FParentItemID;
 }
 
+void TShellFolderItem::PrefetchNodeAttributes()
+{
+    FNodeAttributes = Attributes(NodeAttributeMask);
+    FNodeAttributesKnown = true;
+    Caption();
+}
+
+void TShellFolderItem::TakeNodeAttributes(const TShellFolderItem &fresher)
+{
+    if (!fresher.FNodeAttributesKnown) return;
+    FNodeAttributes = fresher.FNodeAttributes;
+    FNodeAttributesKnown = true;
+}
+
+void TShellFolderItem::SetOwner(TShellFolderNode *owner)
+{
+    FOwner = owner;
+    if (!FOwner) return;
+    if (!FNodeAttributesKnown) {
+        FNodeAttributes = Attributes(NodeAttributeMask);
+        FNodeAttributesKnown = true;
+    }
+    FOwner->SetHasChildren(FNodeAttributes & iaHasSubFolder);
+    FOwner->SetOverlayIndex(OverlayIndexOf(FNodeAttributes));
+}
+
+void TShellFolderItem::SetCaption(const QString &caption)
+{
+    FCaption = caption;
+}
+
+void TShellFolderItem::ResetImages()
+{
+    FImage.Reset();
+    FSelectedIndex = -1;
+}
+
 void TShellFolderItem::ResetCache()
 {
     // The root list is the item's identity here: rebuild it from the parent
@@ -28,4 +65,5 @@ void TShellFolderItem::ResetCache()
     PItemIDList root = ConcatItemIDs(GetParentItemID(), FPartItemID);
     TShellDataItem::ResetCache();
     FRootItemID = root;
+    FNodeAttributesKnown = false;
 }

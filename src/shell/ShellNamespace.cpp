@@ -520,10 +520,8 @@ public:
 
         TVolume volume;
         if (!VolumeOfPath(path, volume)) return nullptr;
-        PItemIDList out = MakeVirtualItemID(volume.network ? vfNetwork : vfComputer);
-        PItemIDList v = VolumeItemID(volume);
-        if (!v) { FreeItemID(out); return nullptr; }
-        out = AppendItemID(out, v);
+        PItemIDList out = VolumeAbsoluteItemID(volume);
+        if (!out) return nullptr;
         QByteArray rest = path.mid(volume.mountPoint.size());
         QByteArray current = volume.mountPoint;
         for (const QByteArray &part : rest.split('/')) {
@@ -813,6 +811,17 @@ PItemIDList SpecialFolderItemID(int csidl)
         return path.isEmpty() ? nullptr : PathToItemID(path);
     }
     }
+}
+
+PItemIDList VolumeAbsoluteItemID(const TVolume &volume)
+{
+    PItemIDList out = MakeVirtualItemID(volume.network ? vfNetwork : vfComputer);
+    PItemIDList v = VolumeItemID(volume);
+    if (!v) {
+        FreeItemID(out);
+        return nullptr;
+    }
+    return AppendItemID(out, v);
 }
 
 QByteArray TrashInfoFileOf(const QByteArray &filesPath)

@@ -48,6 +48,11 @@ int RenameNoReplace(const QByteArray &dir, const QByteArray &oldName, const QByt
 // Checks a new name for an entry: not empty, no "/", no NUL, not "." or "..".
 bool IsValidEntryName(const QByteArray &name);
 
+struct TVolume;
+// The absolute list of a volume as コンピューター or ネットワーク lists it, made
+// without touching the volume (it may be gone or not answer).
+PItemIDList VolumeAbsoluteItemID(const TVolume &volume);
+
 // Lexically cleaned absolute path: no empty, "." or ".." components, no
 // trailing slash ("/" for the root). Empty for a relative path.
 QByteArray CleanAbsolutePath(const QByteArray &path);

@@ -4,7 +4,6 @@
 #include "util/TextFile.h"
 
 #include <QFileInfo>
-#include <sys/stat.h>
 
 QStringList ReadFolderList(const QString &fileName)
 {
@@ -16,16 +15,6 @@ bool WriteFolderList(const QString &fileName, const QStringList &paths)
     return WriteListFile(fileName, paths);
 }
 
-namespace {
-bool IsExistingFolder(const QString &path)
-{
-    if (path.isEmpty()) return false;
-    // The exact bytes, so names that are not UTF-8 are checked as stored.
-    struct stat st;
-    return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-} // namespace
-
 QStringList StartupFolderList(const QString &baseDir, bool startLogList, bool checkDir, const QString &rootDir,
                               const std::function<bool(const QString &)> &folderExists)
 {
@@ -33,7 +22,7 @@ QStringList StartupFolderList(const QString &baseDir, bool startLogList, bool ch
     if (startLogList) list = ReadFolderList(baseDir + QLatin1String(LogListFileName));
     if (!startLogList || list.isEmpty()) list = ReadFolderList(baseDir + QLatin1String(DirListFileName));
     if (checkDir) {
-        const auto exists = folderExists ? folderExists : IsExistingFolder;
+        const auto exists = folderExists ? folderExists : IsFolderPath;
         QStringList kept;
         for (const QString &path : std::as_const(list)) {
             if (exists(path)) kept.append(path);

@@ -1,8 +1,10 @@
-#include "app/CoolBand.h"
 #include "app/MainFrm.h"
+#include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "app/RunningProgram.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
@@ -91,6 +93,8 @@ TEST_F(MainFormFixture, WithoutOptionFileStartsWithDefaults)
     Show(*form);
     EXPECT_EQ(form->windowTitle(), "Brellin");
     EXPECT_EQ(form->ApplicationTitle(), "/ - Brellin"); // one tab on the root folder
+    // The start folder (the home folder without arguments) is shown.
+    EXPECT_TRUE(form->ApplicationTitle().endsWith(" - Brellin")) << form->ApplicationTitle().toStdString();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(800, 600));
     EXPECT_FALSE(form->isMaximized());
@@ -179,7 +183,7 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
         EXPECT_FALSE(form->FindCommand("mnuShowDriveBar")->isChecked());
 
         // Close keys that only the layout writer writes.
-        form->m_bShowHiddenItem = false;
+        form->ShellTreeViewEx->SetIncludeHidden(false);
         form->m_bShowGridLines = true;
         form->m_iFCAMode = 1;
         form->m_TypeIni.ShortCut = true;

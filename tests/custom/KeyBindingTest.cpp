@@ -5,16 +5,26 @@
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
+#include "custom/MouseGesturePage.h"
+#include "custom/ReportList.h"
+#include "custom/TTKMouseGestures.h"
+#include "custom/frmEditShortCut.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "util/IniFile.h"
+#include "util/TextFile.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,4 +179,78 @@ TEST(CommandSet, WalkAndGeneratedNames)
     EXPECT_EQ(GeneratedItemName("mnuFileOpen", 4), "mnuFileOpen_004");
     EXPECT_EQ(FindCommandItem(bar.actions(), "mnuFav2_008_000")->text(), "first");
     EXPECT_EQ(FindCommandItem(bar.actions(), ""), nullptr);
+}
+
+namespace {
+
+// Runs `work` on the modal dialog that the next command opens.
+template <typename Dialog, typename F> void OnNextDialog(F work)
+{
+    QTimer::singleShot(0, [work] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        work(dialog);
+    });
+}
+
+} // namespace
+
+TEST_F(KeyBindingFixture, TheKeyDialogWritesAndAppliesItsKeys)
+{
+    auto form = Shown();
+    TMsgBoxHandler previous = SetMsgBoxHandler(
+        [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    OnNextDialog<TfrmEditShortCut>([](TfrmEditShortCut *d) {
+        for (int r = 0; r < d->RowCount(); ++r) {
+            if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew") d->SetRowKey(r, "Ctrl+9");
+        }
+        d->chkShortCut->setChecked(true);
+        d->btnOK->click();
+    });
+    form->FindCommand("mnuSettingKey")->trigger();
+    SetMsgBoxHandler(previous);
+
+    EXPECT_TRUE(form->m_TypeIni.ShortCut);
+    EXPECT_EQ(Key(*form, "mnuTabNew"), "Ctrl+9");
+    EXPECT_EQ(Key(*form, "mnuShowRefresh"), "F5"); // the rows held the defaults
+    EXPECT_EQ(ItemTag(form->FindCommand("mnuTabNew")), 0x4039);
+    const TMemIniFile ini(Base() + "ShortCut.ini");
+    EXPECT_EQ(ini.ReadString("ShortCut", "mnuTabNew", ""), "Ctrl+9");
+    EXPECT_EQ(ini.ReadString("ShortCut", "mnuHdnUpDir", ""), "BkSp");
+
+    // Cancel changes nothing.
+    OnNextDialog<TfrmEditShortCut>([](TfrmEditShortCut *d) {
+        d->SetRowKey(0, "F9");
+        d->chkShortCut->setChecked(false);
+        d->btnCancel->click();
+    });
+    form->FindCommand("mnuSettingKey")->trigger();
+    EXPECT_TRUE(form->m_TypeIni.ShortCut);
+    EXPECT_EQ(TMemIniFile(Base() + "ShortCut.ini").ReadString("ShortCut", "mnuFile", "?"), "");
+}
+
+TEST_F(KeyBindingFixture, TheOptionsGesturePageSwitchesGesturesOn)
+{
+    auto form = Shown();
+    EXPECT_FALSE(form->mgList->IsHooked());
+    TMsgBoxHandler previous = SetMsgBoxHandler(
+        [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    OnNextDialog<QDialog>([](QDialog *d) {
+        auto *page = d->findChild<TMouseGesturePage *>();
+        ASSERT_NE(page, nullptr);
+        page->lvMouseG->SelectRow(page->RowOf("mnuTabClose"));
+        page->btnDownM->click();
+        page->btnRightM->click();
+        d->findChild<QPushButton *>("btnOK")->click();
+    });
+    form->FindCommand("mnuSettingOption")->trigger();
+    SetMsgBoxHandler(previous);
+
+    EXPECT_TRUE(form->m_TypeIni.bIsMouseG_ON);
+    EXPECT_TRUE(form->mgList->IsHooked());
+    EXPECT_TRUE(form->mgList->Enabled());
+    ASSERT_EQ(form->mgList->Gestures().size(), 1);
+    EXPECT_EQ(form->mgList->Gestures()[0].GestureString, "↓→");
+    EXPECT_TRUE(TMemIniFile(form->IniFileName()).ReadBool("Option", "MouseGesture", false));
+    EXPECT_EQ(ReadListFile(Base() + "mouseg.ini"), QStringList({"mnuTabClose|↓→"}));
 }

@@ -31,6 +31,8 @@
 #include <QWidget>
 
 class QAbstractItemView;
+class QHeaderView;
+class QTimer;
 class QItemSelectionModel;
 
 class QTreeView;
@@ -152,6 +154,8 @@ public:
     // Byte total of the selected rows.
     qint64 SelSize() const { return FSelSize; }
     int SelCount() const;
+    // Inverts the selection of every row; OnShSelChange is raised once.
+    void InvertSelection();
 
     // ---- persistence ----
     // The column and sort state in a section of the option file.
@@ -183,6 +187,8 @@ public:
     // selection.
     QAbstractItemView *ItemView() const;
     QItemSelectionModel *SelectionModel() const { return FSelection; }
+    // The details style's header (column order and widths).
+    QHeaderView *Header() const;
     TShellListModel *Model() const { return FModel; }
 
     // ---- TShellFileListOwner ----
@@ -219,9 +225,19 @@ Q_SIGNALS:
     void OnCustomDrawSubItem(QObject *Sender, int Item, int SubItem, TShellListDrawState &State, bool &DefaultDraw);
     // Drag and drop entry points (file commands connect here).
     void OnShBeginDrag(QObject *Sender, Qt::MouseButton Button, bool &CanDrag);
-    // The list went somewhere on its own (a folder opened in it).
-    void folderActivated(PCItemIDList absolute);
+    // The list went somewhere on its own (a folder opened in it): NameSpace
+    // is the new folder.
+    void folderActivated();
     void busyChanged(bool busy);
+    // IncludeHidden or ShVirtuaItems got a new value: the linked tree takes it.
+    void linkedOptionChanged();
+    // The folder shown went away; with a tree the list follows the tree.
+    void folderGone();
+    // An in-place rename was refused (error: an errno value, EEXIST when the
+    // name is taken); the entry is untouched.
+    void renameFailed(const QString &newName, int error);
+    // The context menu was asked for and no ShellPopupMenu is set.
+    void popupRequested(QPoint globalPos);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -231,6 +247,7 @@ private:
     friend class TShellListModel;
     friend class TShellListDetailsView;
     friend class TShellListIconView;
+    friend class TShellListDelegate;
 
     void MakeViews();
     void UpdateHeader();
@@ -238,6 +255,10 @@ private:
     void RaiseSelChange();
     void OnClipboardChanged();
     void OnBusyChanged(bool busy);
+    qint64 RecountSelSize() const;
+    QSize IconCellSize() const;
+    void ApplyColumnOrder(const QList<int> &order);
+    void OpenItem(TShellFileItem *item);
 
     bool FIncludeHidden = true;
     bool FStateChange = false;
@@ -263,4 +284,5 @@ private:
     TShellListDetailsView *FDetails = nullptr;
     TShellListIconView *FIcons = nullptr;
     QStackedLayout *FStack = nullptr;
+    QTimer *FIconTimer = nullptr;
 };
