@@ -2,10 +2,32 @@
 # Builds everything and runs every test. Widget tests use Qt's offscreen
 # platform; the whole run sits inside a virtual X server for the tests that
 # start the program itself.
+#
+#   bash scripts/test.sh [ctest options]          the plain build in build/
+#   bash scripts/test.sh --asan [ctest options]   AddressSanitizer and
+#       UndefinedBehaviorSanitizer build in build-asan/; any report fails
+#       the test that caused it
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-cd build
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ "${1:-}" = "--asan" ]; then
+  shift
+  bash scripts/deps.sh
+  dir=build-asan
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIN_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  fi
+  cmake --build "$dir" -j"$jobs"
+  # Leaks are not checked: Qt and the platform libraries keep caches for the
+  # life of the process.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+else
+  bash scripts/build.sh
+  dir=build
+fi
+cd "$dir"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j"$jobs" "$@"

@@ -442,31 +442,9 @@ void TMainForm::ShowLinkBar()
         ReadBandLayout();
 }
 
-void TMainForm::NoteNormalGeometry()
-{
-    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        m_bNormalSinceRead = true;
-        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    }
-}
-
-void TMainForm::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    NoteNormalGeometry();
-}
-
-void TMainForm::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        NoteNormalGeometry();
-}
-
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    NoteNormalGeometry();
     if (!m_bFirstShown) {
         m_bFirstShown = true;
         FormShow();

@@ -134,7 +134,9 @@ public:
     // ----- Layout (MainFrmLayout.cpp) -----
     void ReadLayout(const QString &section);
     void ReadLayout(const TMemIniFile &ini, const QString &section);
-    void WriteLayout(const QString &section);
+    // False when the option file could not be written (it is then left as
+    // it was).
+    bool WriteLayout(const QString &section);
     void ReadBandLayout();
 
     // Band IDs by position, and each position's break flag and width, as
@@ -319,8 +321,6 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -408,11 +408,12 @@ private:
     bool m_bCustomCaptions = true;
     bool m_bCustomImages = true;
     bool m_bFirstShown = false;
-    // Normal geometry bookkeeping for a window closed maximized.
-    QPoint m_readPos;
-    QSize m_readSize;
-    QPoint m_frameOffset; // client top left - frame top left, while normal
-    bool m_bNormalSinceRead = true;
-    void NoteNormalGeometry();
     bool m_bCloseAllowed = false;
+    QStringList m_saveFailures; // files that shutdown could not write
+
+public:
+    // The files that could not be written at shutdown (empty when all were).
+    const QStringList &SaveFailures() const { return m_saveFailures; }
+    // The message for a file that could not be written.
+    static QString WriteFailedText(const QString &fileName);
 };

@@ -3,13 +3,17 @@
 
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
+#include "app/QuitSignals.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/ShellListViewEx.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <cstdio>
 
 bool TMainForm::CanClose() const
 {
@@ -53,6 +57,17 @@ void TMainForm::closeEvent(QCloseEvent *event)
     m_bCloseAllowed = true;
     Shutdown();
     event->accept();
+    // The close goes ahead, but a file that could not be written (a full
+    // disk) is never lost in silence: it is named on the error output, and
+    // in a message when a user closed the window (a session end or a
+    // termination signal cannot wait for an answer).
+    for (const QString &file : std::as_const(m_saveFailures)) {
+        std::fprintf(stderr, "brellin: %s\n", qPrintable(WriteFailedText(file).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        if (!ClosingOnQuitRequest()) {
+            QApplication::beep();
+            MsgBox(nullptr, QMessageBox::Warning, WriteFailedText(file));
+        }
+    }
 }
 
 bool TMainForm::Shutdown()
@@ -63,12 +78,15 @@ bool TMainForm::Shutdown()
         // Later steps, in order: the undo view closes; the launcher thread
         // is stopped and waited for; run-time menu items and tabs are freed;
         // "FolderList.lst" and "Tools.ini" are saved.
-        WriteLayout(QStringLiteral("Form"));
+        if (!WriteLayout(QStringLiteral("Form")))
+            m_saveFailures.append(IniFileName());
         if (DirMonitor) DirMonitor->SetActive(false);
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
         SaveTabLists();
-        if (ShellListViewEx) ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"));
+        if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
+            && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
+            m_saveFailures.append(ShellListViewEx->OptionFile());
         return true;
     } catch (...) {
         return false;

@@ -3,13 +3,14 @@
 
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
-#include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -172,8 +173,6 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
         pos = QPoint(0, 0);
     resize(size);
     move(pos);
-    m_readPos = pos;
-    m_readSize = size;
 
     int paneWidth = ini.ReadInteger(section, QStringLiteral("Splitter1"), 256);
     if (paneWidth < 2)
@@ -186,7 +185,6 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
     // 2 maximized; 1 (minimized) starts as a normal window, since a window
     // that opens minimized looks as if the program did not start.
     const int state = ini.ReadInteger(section, QStringLiteral("WindowState"), 0);
-    m_bNormalSinceRead = state != 2;
     if (state == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -216,11 +214,11 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
     SyncViewChecks();
 }
 
-void TMainForm::WriteLayout(const QString &section)
+bool TMainForm::WriteLayout(const QString &section)
 {
     // Only a window that has been on screen has a layout worth keeping.
     if (!m_bFirstShown)
-        return;
+        return true;
     try {
         TMemIniFile ini(IniFileName());
 
@@ -239,20 +237,9 @@ void TMainForm::WriteLayout(const QString &section)
             ini.WriteInteger(section, QStringLiteral("FavTreeHeight"), m_iFavTreeHeight);
             ini.WriteInteger(section, QStringLiteral("lstCloseHeight"), m_ilstCloseHeight);
             ini.WriteInteger(section, QStringLiteral("memHistoryHeight"), m_imemHistoryHeight);
-        } else {
-            // The geometry the window returns to, so the next start opens
-            // there: the normal geometry with the frame measured while the
-            // window was normal, or, when it has not been normal since the
-            // layout was read, the values read.
-            QRect normal(m_readPos, m_readSize);
-            if (m_bNormalSinceRead && normalGeometry().isValid())
-                normal = QRect(normalGeometry().topLeft() - m_frameOffset, normalGeometry().size());
-            ini.WriteInteger(section, QStringLiteral("Top"), normal.y());
-            ini.WriteInteger(section, QStringLiteral("Left"), normal.x());
-            ini.WriteInteger(section, QStringLiteral("Height"), normal.height());
-            ini.WriteInteger(section, QStringLiteral("Width"), normal.width());
         }
-
+        // A maximized or minimized window leaves the geometry keys as they
+        // are: the file keeps the last normal geometry written.
         const TBandArrangement bands = CurrentBands();
         for (int i = 0; i < bands.order.size(); ++i) {
             ini.WriteInteger(section, Key("CoolBarID", i), bands.order[i]);
@@ -291,8 +278,9 @@ void TMainForm::WriteLayout(const QString &section)
         ini.WriteBool(kToolBar, QStringLiteral("tBarTreeVisible"), !tBarTree->isHidden());
         ini.WriteInteger(QStringLiteral("FCA"), QStringLiteral("rdoMode"), m_iFCAMode != 0 ? 1 : 0);
 
-        ini.UpdateFile(); // a file that cannot be written keeps its old layout
+        return ini.UpdateFile(); // a file that cannot be written keeps its old layout
     } catch (...) {
+        return false;
     }
 }
 
@@ -306,8 +294,11 @@ void TMainForm::mnuSettingSaveClick()
                QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    WriteLayout(QStringLiteral("DefaultForm"));
-    ShellListViewEx->SaveSetting(QStringLiteral("DefaultShellFileSetting"));
+    const bool layout = WriteLayout(QStringLiteral("DefaultForm"));
+    if (!ShellListViewEx->SaveSetting(QStringLiteral("DefaultShellFileSetting")) || !layout) {
+        QApplication::beep();
+        MsgBox(this, QMessageBox::Warning, WriteFailedText(IniFileName()));
+    }
 }
 
 void TMainForm::mnuSettingLoadClick()

@@ -45,8 +45,13 @@ bool TMainForm::SaveOptions()
     // The file is replaced atomically, so a failed write leaves the old file
     // whole; the user is told that the options were not kept.
     QApplication::beep();
-    MsgBox(this, QMessageBox::Warning, IniFileName() + QStringLiteral("\r\nに書き込みできませんでした"));
+    MsgBox(this, QMessageBox::Warning, WriteFailedText(IniFileName()));
     return false;
+}
+
+QString TMainForm::WriteFailedText(const QString &fileName)
+{
+    return fileName + QStringLiteral("\r\nに書き込みできませんでした");
 }
 
 void TMainForm::ApplyOptions()

@@ -557,10 +557,18 @@ void TMainForm::SaveTabLists()
                          [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     // Before the first show the tabs are still the list read at creation.
     if (!m_bCreate) dirs = m_DirList;
-    WriteFolderList(BaseDir() + QLatin1String(DirListFileName), dirs);
-    WriteFolderList(BaseDir() + QLatin1String(CloseListFileName), m_ClosedTabs.Items());
-    WriteFolderList(BaseDir() + QLatin1String(HistListFileName), m_FolderHistory.Items());
-    WriteTabColorFile(BaseDir() + QStringLiteral("TabColor.ini"), m_recTabColor);
+    // A file that cannot be written is reported when the window closes.
+    auto save = [this](const QString &file, bool written) {
+        if (!written && !m_saveFailures.contains(file)) m_saveFailures.append(file);
+    };
+    const QString dirList = BaseDir() + QLatin1String(DirListFileName);
+    const QString closeList = BaseDir() + QLatin1String(CloseListFileName);
+    const QString histList = BaseDir() + QLatin1String(HistListFileName);
+    const QString tabColor = BaseDir() + QStringLiteral("TabColor.ini");
+    save(dirList, WriteFolderList(dirList, dirs));
+    save(closeList, WriteFolderList(closeList, m_ClosedTabs.Items()));
+    save(histList, WriteFolderList(histList, m_FolderHistory.Items()));
+    save(tabColor, WriteTabColorFile(tabColor, m_recTabColor));
 }
 
 void TMainForm::ApplyTabOptions()

@@ -28,8 +28,7 @@ void TMainForm::BuildTree()
             [this](const QString &oldName, const QString &newName, int error) {
                 QString text;
                 if (error == EEXIST)
-                    text = QStringLiteral(
-                               "「%1」の名前を変更できません。同じ名前のファイルまたはフォルダが既に存在します。")
+                    text = QStringLiteral("「%1」の名前を変更できません。同じ名前のファイルまたはフォルダが既に存在します。")
                                .arg(oldName);
                 else
                     text = QStringLiteral("「%1」の名前を「%2」に変更できません。\r\n%3")

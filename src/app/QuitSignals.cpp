@@ -14,6 +14,8 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+QPointer<QWidget> g_window;
+bool g_closingOnRequest = false;
 
 void OnSignal(int)
 {
@@ -26,8 +28,10 @@ void OnSignal(int)
 
 void CloseMainWindow(QWidget *window)
 {
+    g_closingOnRequest = true;
     if (window && window->isVisible())
         window->close();
+    g_closingOnRequest = false;
     // A window that was never shown, or one already closed, cannot hold the
     // program; a window whose close query refused (busy) keeps running.
     if (!window || !window->isVisible())
@@ -36,13 +40,29 @@ void CloseMainWindow(QWidget *window)
 
 } // namespace
 
+bool ClosingOnQuitRequest()
+{
+    return g_closingOnRequest;
+}
+
+void SetQuitWindow(QWidget *mainWindow)
+{
+    static QMetaObject::Connection session;
+    QObject::disconnect(session);
+    g_window = mainWindow;
+    if (mainWindow)
+        session = QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow,
+                                   [](QSessionManager &) { CloseMainWindow(g_window); }, Qt::DirectConnection);
+}
+
 void InstallQuitHandlers(QWidget *mainWindow)
 {
-    QPointer<QWidget> window(mainWindow);
+    InstallQuitHandlers();
+    SetQuitWindow(mainWindow);
+}
 
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow,
-                     [window](QSessionManager &) { CloseMainWindow(window); }, Qt::DirectConnection);
-
+void InstallQuitHandlers()
+{
     if (g_pipe[0] >= 0)
         return;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -50,11 +70,11 @@ void InstallQuitHandlers(QWidget *mainWindow)
         return;
     }
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char buffer[64];
         while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
         }
-        CloseMainWindow(window);
+        CloseMainWindow(g_window);
     });
 
     struct sigaction action = {};

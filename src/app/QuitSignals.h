@@ -9,5 +9,16 @@
 
 class QWidget;
 
-// Call once, after the QApplication and the main window exist.
+// Call once the QApplication exists and before anything is read, so a
+// signal during the start is never the default one that kills the program
+// outright: it is kept until the event loop runs, then closes the window
+// (or quits when there is none).
+void InstallQuitHandlers();
+// The window the handlers close; may be called again.
+void SetQuitWindow(QWidget *mainWindow);
+// Both at once, for a window that exists already.
 void InstallQuitHandlers(QWidget *mainWindow);
+
+// True while a quit request (a signal or the session's end) closes the
+// window: nobody is there to answer a question then.
+bool ClosingOnQuitRequest();

@@ -3,11 +3,14 @@
 #include "util/PathText.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -115,30 +118,48 @@ bool TSingleInstance::IsServing() const
     return m_server && m_server->isListening();
 }
 
+namespace {
+
+// The directory, created when missing, if it is private to the user.
+bool UsePrivateDirectory(const QString &path, QString *why)
+{
+    const QByteArray bytes = EncodeFileName(path);
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return IsPrivateDirectory(bytes, why);
+}
+
+} // namespace
+
 bool TSingleInstance::PrepareMarkerDirectory(const QString &requested, QString *dir, QString *error)
 {
     QString why;
+    QStringList candidates{requested};
     if (requested.isEmpty()) {
         const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
         if (xdg.startsWith('/') && IsPrivateDirectory(xdg, &why)) {
             *dir = DecodeFileName(xdg);
             return true;
         }
+        // The shared temporary folder first; the user's own cache folder,
+        // where no other user can put anything, when someone took that name.
+        const QString name = QStringLiteral("/brellin-%1").arg(::getuid());
+        candidates = {QDir::tempPath() + name};
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.startsWith(u'/') && QDir().mkpath(cache)) candidates.append(cache + name);
     }
-    const QString path = requested.isEmpty()
-        ? QStringLiteral("/tmp/brellin-%1").arg(::getuid())
-        : requested;
-    const QByteArray bytes = EncodeFileName(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    QStringList problems;
+    for (const QString &path : candidates) {
+        if (UsePrivateDirectory(path, &why)) {
+            *dir = path;
+            return true;
+        }
+        problems.append(QStringLiteral("%1: %2").arg(path, why));
     }
-    if (!IsPrivateDirectory(bytes, &why)) {
-        *error = QStringLiteral("%1: %2").arg(path, why);
-        return false;
-    }
-    *dir = path;
-    return true;
+    *error = problems.join(QStringLiteral("\r\n"));
+    return false;
 }
 
 TSingleInstance::TStartMode TSingleInstance::Start(const QStringList &args, bool controlHeld)
@@ -153,6 +174,9 @@ TSingleInstance::TStartMode TSingleInstance::Start(const QStringList &args, bool
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     const bool locked = lock.tryLock(kLockTimeoutMs);
 
+    // A receiver that is full drops new peers; it takes them again once the
+    // silent ones are gone, so a dropped start tries again for a while.
+    const QDeadlineTimer retryUntil(RetryMs);
     for (int attempt = 0; attempt < 2; ++attempt) {
         int delivered = 0;
         THandOverResult r = THandOverResult::Failed;
@@ -175,8 +199,14 @@ TSingleInstance::TStartMode TSingleInstance::Start(const QStringList &args, bool
             if (locked) lock.unlock();
             r = HandOver(m_socketPath, args, AnswerTimeoutMs, &delivered);
             if (r == THandOverResult::Delivered) return TStartMode::HandedOver;
+            if (r == THandOverResult::Dropped && delivered == 0 && !retryUntil.hasExpired()) {
+                QThread::msleep(200);
+                --attempt;
+                if (locked && !lock.tryLock(kLockTimeoutMs)) return TStartMode::Failed;
+                continue;
+            }
             // The instance went away before anything arrived: try again.
-            if (delivered > 0 || r == THandOverResult::Failed) {
+            if (delivered > 0 || r == THandOverResult::Failed || r == THandOverResult::Dropped) {
                 m_error = QStringLiteral("the running instance does not answer");
                 return TStartMode::Failed;
             }
@@ -232,7 +262,7 @@ void TSingleInstance::OnNewConnection()
         conn->socket = socket;
         conn->idle = new QTimer(socket);
         conn->idle->setSingleShot(true);
-        conn->idle->setInterval(IdleTimeoutMs);
+        conn->idle->setInterval(SilentTimeoutMs);
         m_connections[socket] = conn;
         std::weak_ptr<TConnection> weak = conn;
         connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
@@ -258,6 +288,7 @@ void TSingleInstance::OnReadyRead(const std::shared_ptr<TConnection> &conn)
 {
     if (conn->dropped || !conn->socket) return;
     conn->buffer += conn->socket->readAll();
+    if (!conn->buffer.isEmpty()) conn->idle->setInterval(IdleTimeoutMs);
     conn->idle->start();
     // A sender waits for each answer, so more than one frame ahead is abuse.
     if (conn->buffer.size() > 4 + MaxFrameBytes) {
@@ -346,16 +377,19 @@ TSingleInstance::THandOverResult TSingleInstance::HandOver(const QString &socket
     }
     frames.push_back(Frame(kForeground));
 
+    const auto failure = [&socket] {
+        return socket.state() == QLocalSocket::ConnectedState ? THandOverResult::Failed : THandOverResult::Dropped;
+    };
     for (const QByteArray &frame : frames) {
         socket.write(frame);
         const QDeadlineTimer deadline(answerTimeoutMs);
         while (socket.bytesToWrite() > 0) {
             if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-                return THandOverResult::Failed;
+                return failure();
         }
         while (socket.bytesAvailable() < 1) {
             if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
-                return THandOverResult::Failed;
+                return failure();
             socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         }
         char answer = 0;

@@ -3,7 +3,9 @@
 //
 // The marker is a local socket named after the executable's file name and
 // the user id, in a directory only the user can reach ($XDG_RUNTIME_DIR when
-// it is safe, else a 0700 directory /tmp/brellin-<uid>). A start that finds
+// it is safe, else the first usable 0700 directory of the user among
+// <temp>/brellin-<uid> and ~/.cache/brellin-<uid>: another user who creates
+// the first one cannot keep the user from starting). A start that finds
 // a listening socket hands its arguments to that instance and ends; a socket
 // file that nobody listens on is left over from a crash and is removed.
 // Instances started with "-new" (first argument, case-sensitive) or with the
@@ -20,8 +22,10 @@
 //
 // The receiver checks the peer's user id, drops connections that send a
 // malformed frame, more than one frame's worth of data ahead of the answer,
-// or stay idle too long, and never lets a peer block the user-interface
-// thread. User-interface thread only, except HandOver, which uses blocking
+// or stay idle too long (a peer that has sent nothing at all is dropped
+// soon), and never lets a peer block the user-interface thread. A sender
+// whose connection is dropped before any answer (the receiver was full)
+// tries again for a few seconds before it gives up. User-interface thread only, except HandOver, which uses blocking
 // calls and may run on any thread.
 
 #include <QObject>
@@ -46,7 +50,8 @@ public:
         Failed,      // the marker cannot be created: "起動できません"
     };
 
-    enum class THandOverResult { Delivered, NoServer, Stale, Failed };
+    // Dropped: the receiver closed the connection before it answered.
+    enum class THandOverResult { Delivered, NoServer, Stale, Dropped, Failed };
 
     struct TReceiver
     {
@@ -59,6 +64,8 @@ public:
     static constexpr int MaxFrameBytes = 4096;   // payload cap; bigger frames drop the peer
     static constexpr int MaxConnections = 16;
     static constexpr int IdleTimeoutMs = 30000;  // a peer that stalls mid-frame is dropped
+    static constexpr int SilentTimeoutMs = 2000; // a peer that has sent nothing yet is dropped
+    static constexpr int RetryMs = 10000;        // a dropped sender tries again this long
     static constexpr int AnswerTimeoutMs = 120000; // the running window may be busy opening a folder
 
     // exeName: the executable's file name. runtimeDir: the marker's directory;
@@ -87,7 +94,8 @@ public:
     // The marker's directory, created with mode 0700 when missing. Fails when
     // it exists but is not a directory of this user that only the user can
     // reach. requested empty: $XDG_RUNTIME_DIR when it passes that check,
-    // else /tmp/brellin-<uid>.
+    // else the first of the fallbacks above that does; *error then names
+    // what is wrong with each.
     static bool PrepareMarkerDirectory(const QString &requested, QString *dir, QString *error);
 
 private:

@@ -112,7 +112,8 @@ TShortCut StandardTextToShortCut(QString text)
         QHash<QString, int> names;
         for (int vk = 0x08; vk <= 0xFF; ++vk) {
             const QString name = StandardKeyName(vk).toLower();
-            if (!name.isEmpty() && !names.contains(name)) names.insert(name, vk);
+            if (!name.isEmpty() && !names.contains(name))
+                names.insert(name, vk);
         }
         return names;
     }();

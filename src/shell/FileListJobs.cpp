@@ -58,7 +58,7 @@ void TShellFileList::TFillJob::Run()
 void TShellFileList::TFillJob::Fill()
 {
     items.reserve(1000);
-    const bool listed = folder->EnumObjects(
+    folder->EnumObjects(
         flags,
         [this](PItemIDList id) {
             if (probe) probe();
@@ -75,7 +75,10 @@ void TShellFileList::TFillJob::Fill()
         &cancel);
     if (cancel.load()) return;
     keys.shrink_to_fit(); // kept as long as the items
-    if (!listed && !path.isEmpty()) {
+    // A folder removed while it was read lists what was read before (or
+    // nothing) without an error: whether it is still there is asked after
+    // every listing, whoever started it.
+    if (!path.isEmpty()) {
         struct stat st;
         if (::stat(path.constData(), &st) != 0 ? (errno == ENOENT || errno == ENOTDIR) : !S_ISDIR(st.st_mode))
             gone = true;

@@ -95,12 +95,18 @@ int TIconCache::FastIndexOfFileName(const QString &name)
 int TIconCache::IndexOfFileContent(const QByteArray &path, const QString &name)
 {
     QMimeDatabase db;
-    // O_NONBLOCK: a FIFO that slipped past the caller's checks must not hang us.
+    // Only a regular file is opened, also behind a link: opening a FIFO
+    // releases a writer waiting for a reader, opening a device may act on
+    // it. The type is checked before the open, and on the open file that it
+    // is still the same one (O_NONBLOCK in case it was swapped meanwhile).
+    struct stat before {};
+    if (::stat(path.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return IndexOfMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return IndexOfMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
     struct stat st {};
     QByteArray head;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == before.st_ino && st.st_dev == before.st_dev) {
         head.resize(4096);
         ssize_t n;
         do {

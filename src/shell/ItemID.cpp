@@ -136,6 +136,52 @@ bool ItemIDsEqualBytes(PCItemIDList a, PCItemIDList b)
     return sa == ElementsSize(b) && std::memcmp(a, b, size_t(sa)) == 0;
 }
 
+namespace {
+
+// An entry's name must name something inside its folder: not empty, not
+// "." or "..", no "/" and no NUL (which would cut the path short).
+bool IsSafeEntryName(QByteArrayView name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// An absolute path without NUL and without "." or ".." components.
+bool IsSafeAbsolutePath(QByteArrayView path)
+{
+    if (!path.startsWith('/') || path.contains('\0')) return false;
+    qsizetype from = 1;
+    while (from <= path.size()) {
+        qsizetype slash = path.indexOf('/', from);
+        if (slash < 0) slash = path.size();
+        const QByteArrayView part = path.sliced(from, slash - from);
+        if (part == "." || part == "..") return false;
+        from = slash + 1;
+    }
+    return true;
+}
+
+bool IsSafeElementName(quint8 kind, QByteArrayView name)
+{
+    switch (kind) {
+    case ikFolder:
+    case ikFile:
+        return IsSafeEntryName(name);
+    case ikVolume:
+    case ikPlace:
+        return IsSafeAbsolutePath(name);
+    case ikTrashItem: {
+        // The path in the trash, then a NUL and the original path when known.
+        const qsizetype nul = name.indexOf('\0');
+        if (nul < 0) return IsSafeAbsolutePath(name);
+        return IsSafeAbsolutePath(name.first(nul)) && !name.sliced(nul + 1).contains('\0');
+    }
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 bool IsValidItemIDBytes(const char *data, qsizetype size)
 {
     if (!data || size < 2) return false;
@@ -148,7 +194,9 @@ bool IsValidItemIDBytes(const char *data, qsizetype size)
         if (cb < 3 || cb > size - at - 2) return false; // the terminator must still fit
         const quint8 kind = p[at + kIdKindOffset];
         if (kind == ikVirtual && cb < kIdVirtualSize) return false;
-        if (IsFsKind(kind) && cb < kIdNameOffset) return false;
+        if (IsFsKind(kind)
+            && (cb < kIdNameOffset || !IsSafeElementName(kind, QByteArrayView(data + at + kIdNameOffset, cb - kIdNameOffset))))
+            return false;
         at += cb;
     }
 }

@@ -6,7 +6,9 @@
 #include <QMimeData>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,12 +25,12 @@ quint32 ReadU32(const QByteArray &block, qsizetype at)
 }
 
 // Length of the list starting at `at` up to and including its terminator;
-// -1 when the block ends before the terminator.
-qsizetype ListLengthAt(const QByteArray &block, qsizetype at)
+// -1 when it does not end before `limit`.
+qsizetype ListLengthAt(const QByteArray &block, qsizetype at, qsizetype limit)
 {
     const auto *p = reinterpret_cast<const quint8 *>(block.constData());
     qsizetype pos = at;
-    while (block.size() - pos >= 2) {
+    while (limit - pos >= 2) {
         const int cb = p[pos] | (p[pos + 1] << 8);
         if (cb == 0) return pos + 2 - at;
         if (cb < 2) return -1;
@@ -69,14 +71,28 @@ bool ParseShellIDListArray(const QByteArray &block, PItemIDList *parent, QList<P
     const qsizetype tableEnd = 4 + 4 * (qsizetype(count) + 1);
     if (tableEnd > block.size()) return false;
 
-    QList<PItemIDList> lists;
-    auto freeAll = [&lists] {
-        for (PItemIDList &l : lists) FreeItemID(l);
-        lists.clear();
-    };
+    // The lists may not overlap: each is walked only up to the next one's
+    // start, so the work stays proportional to the block however many
+    // offsets point at one long list.
+    std::vector<std::pair<quint32, quint32>> starts; // offset, list number
+    starts.reserve(size_t(count) + 1);
     for (quint32 i = 0; i <= count; ++i) {
         const quint32 at = ReadU32(block, 4 + 4 * qsizetype(i));
-        const qsizetype length = at >= tableEnd && at < quint32(block.size()) ? ListLengthAt(block, at) : -1;
+        if (at < tableEnd || at >= quint32(block.size())) return false;
+        starts.emplace_back(at, i);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::vector<qsizetype> lengths(starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype limit = k + 1 < starts.size() ? qsizetype(starts[k + 1].first) : block.size();
+        lengths[starts[k].second] = ListLengthAt(block, starts[k].first, limit);
+    }
+
+    QList<PItemIDList> lists;
+    lists.reserve(qsizetype(count) + 1);
+    for (quint32 i = 0; i <= count; ++i) {
+        const quint32 at = ReadU32(block, 4 + 4 * qsizetype(i));
+        const qsizetype length = lengths[i];
         PItemIDList list = length > 0 ? ItemIDFromBytes(block.constData() + at, length) : nullptr;
         if (list && i > 0) {
             PItemIDList first = CopyFirstItemID(list);
@@ -84,7 +100,7 @@ bool ParseShellIDListArray(const QByteArray &block, PItemIDList *parent, QList<P
             list = first;
         }
         if (!list) {
-            freeAll();
+            for (PItemIDList &l : lists) FreeItemID(l);
             return false;
         }
         lists.append(list);

@@ -79,7 +79,7 @@ qint64 TShellFileItem::Size() const
 qint64 TShellFileItem::LastWriteTime() const
 {
     TFsData d;
-    if (!ReadFsData(FPartItemID, d) || !(d.flags & efStat)) return 0;
+    if (!ReadFsData(FPartItemID, d) || !(d.flags & efStat)) return kUnknownTime;
     return d.mtime;
 }
 
@@ -87,7 +87,7 @@ QString TShellFileItem::FormatLastWrite(qint64 ns)
 {
     // The zero date-time value stands for an unknown time.
     QDateTime when(QDate(1899, 12, 30), QTime(0, 0));
-    if (ns != 0) {
+    if (ns != kUnknownTime) {
         qint64 ms = ns / 1000000;
         if (ns < 0 && ns % 1000000) --ms;
         when = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();

@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 class TShellFileList;
 
 // The entry's find record, read from the stat data of its element.
@@ -60,10 +62,12 @@ public:
     quint32 Attributes() const;
     // Bytes; 0 for folders and for entries that could not be statted.
     qint64 Size() const;
-    // Last modification, ns since the epoch (0 when unknown).
+    // Last modification, ns since the epoch; kUnknownTime when unknown (a
+    // file dated at the epoch itself has 0).
+    static constexpr qint64 kUnknownTime = std::numeric_limits<qint64>::min();
     qint64 LastWriteTime() const;
     // Local short date and time ("2024/05/01 9:30"); an unknown time reads
-    // as the zero date.
+    // as the zero date (1899/12/30).
     QString LastWrite() const;
     static QString FormatLastWrite(qint64 nsSinceEpoch);
     // The type text, looked up by extension on first need and kept as an

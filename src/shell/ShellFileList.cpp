@@ -356,7 +356,7 @@ void TShellFileList::ApplyFill(const std::shared_ptr<TFillJob> &job)
         SetBusy();
         return;
     }
-    if (job->gone && job->fromWatcher) {
+    if (job->gone) {
         FolderGone();
         SetBusy();
         return;

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <QtNumeric>
+
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +23,16 @@ namespace {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_CTIME | STATX_BTIME;
 
+// Nanoseconds hold times between the years 1677 and 2262; a time outside
+// (a file dated 2400) is held at the nearest end instead of wrapping, so it
+// still sorts after (or before) every other. The lowest value is left free
+// for "unknown".
 inline qint64 Nanoseconds(const struct statx_timestamp &t)
 {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    qint64 ns;
+    if (qMulOverflow(qint64(t.tv_sec), qint64(1000000000), &ns) || qAddOverflow(ns, qint64(t.tv_nsec), &ns))
+        return t.tv_sec < 0 ? std::numeric_limits<qint64>::min() + 1 : std::numeric_limits<qint64>::max();
+    return std::max(ns, std::numeric_limits<qint64>::min() + 1);
 }
 
 void FillFsData(const struct statx &sx, TFsData &d)
@@ -364,6 +374,32 @@ private:
 
 // ---- ごみ箱 ---------------------------------------------------------------------
 
+// A real directory (not a link) of this user.
+bool IsOwnDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+} // namespace
+
+QList<QByteArray> VolumeTrashDirs(const QByteArray &top)
+{
+    QList<QByteArray> out;
+    const QByteArray uid = QByteArray::number(::getuid());
+    // The shared trash is only trusted when it is a real sticky directory;
+    // anyone may create in it, so the user's folder there must be the user's.
+    const QByteArray shared = JoinPath(top, ".Trash");
+    struct stat st;
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+        && IsOwnDirectory(JoinPath(shared, uid)))
+        out.append(JoinPath(shared, uid));
+    if (IsOwnDirectory(JoinPath(top, ".Trash-" + uid))) out.append(JoinPath(top, ".Trash-" + uid));
+    return out;
+}
+
+namespace {
+
 // One trash directory and the top directory its relative paths start from.
 struct TTrashDir {
     QByteArray path;
@@ -373,15 +409,9 @@ struct TTrashDir {
 QList<TTrashDir> TrashDirs(const QByteArray &homeTrash)
 {
     QList<TTrashDir> out{{homeTrash, {}}};
-    const QByteArray uid = QByteArray::number(::getuid());
     for (const TVolume &v : Volumes()) {
         if (v.network) continue; // never touch a mount that may not answer
-        const QByteArray shared = JoinPath(v.mountPoint, ".Trash");
-        struct stat st;
-        // The shared trash is only trusted when it is a real sticky directory.
-        if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-            out.append({JoinPath(shared, uid), v.mountPoint});
-        out.append({JoinPath(v.mountPoint, ".Trash-" + uid), v.mountPoint});
+        for (const QByteArray &dir : VolumeTrashDirs(v.mountPoint)) out.append({dir, v.mountPoint});
     }
     return out;
 }

@@ -22,6 +22,12 @@ QByteArray HomeTrashPathBytes(); // $XDG_DATA_HOME/Trash
 // The .trashinfo file of a trash item's path in a files/ directory
 // (".../Trash/files/x" -> ".../Trash/info/x.trashinfo"); empty otherwise.
 QByteArray TrashInfoFileOf(const QByteArray &filesPath);
+// The trash directories of a volume's top directory that pass the checks of
+// the trash specification: $top/.Trash/$uid when $top/.Trash is a real
+// directory (no link) with the sticky bit and $uid in it a real directory
+// of the user; $top/.Trash-$uid when it is a real directory of the user.
+// Missing ones and ones that fail are left out.
+QList<QByteArray> VolumeTrashDirs(const QByteArray &top);
 
 // Lists a directory in one readdir pass with one statx per entry (a second
 // one only for symbolic links). Entries that vanish meanwhile are skipped;

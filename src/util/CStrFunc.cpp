@@ -99,7 +99,8 @@ QString TCStrFunc::StrMid(const QString &S, int Index, int Count, TOperationType
     const int chars = int(starts.size()) - 1;
     if (Index > chars)
         return QString();
-    const int last = std::min(chars, Index - 1 + Count);
+    // In 64 bits: Index - 1 + Count overflows an int for a huge count.
+    const int last = int(std::min<qint64>(chars, qint64(Index) - 1 + Count));
     return S.mid(starts[size_t(Index - 1)], starts[size_t(last)] - starts[size_t(Index - 1)]);
 }
 

@@ -9,7 +9,32 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+QString NameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+// Of equal names the first one counts, as a reader scanning in order finds.
+void IndexFirst(QHash<QString, size_t> &index, const QString &name, size_t position)
+{
+    const QString key = NameKey(name);
+    if (!index.contains(key)) index.insert(key, position);
+}
+
 } // namespace
+
+void TMemIniFile::Section::AddLine(Line line)
+{
+    if (line.isKey) IndexFirst(keyIndex, line.key, lines.size());
+    lines.push_back(std::move(line));
+}
+
+void TMemIniFile::Section::Reindex()
+{
+    keyIndex.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].isKey) IndexFirst(keyIndex, lines[i].key, i);
+}
 
 TMemIniFile::TMemIniFile(const QString &fileName)
     : m_fileName(fileName)
@@ -27,10 +52,7 @@ void TMemIniFile::SetText(const QString &text)
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']') && trimmed.size() >= 2) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
             current = FindSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            if (!current) current = AddSection(name);
             continue;
         }
         if (!current) {
@@ -40,9 +62,9 @@ void TMemIniFile::SetText(const QString &text)
         if (trimmed.isEmpty()) continue;
         const qsizetype eq = raw.indexOf(u'=');
         if (eq > 0 && !trimmed.startsWith(u';') && !raw.left(eq).trimmed().isEmpty()) {
-            current->lines.push_back(Line{raw.left(eq).trimmed(), raw.mid(eq + 1), true});
+            current->AddLine(Line{raw.left(eq).trimmed(), raw.mid(eq + 1), true});
         } else {
-            current->lines.push_back(Line{QString(), raw, false});
+            current->AddLine(Line{QString(), raw, false});
         }
     }
 }
@@ -75,13 +97,26 @@ void TMemIniFile::Clear()
 {
     m_preamble.clear();
     m_sections.clear();
+    m_sectionIndex.clear();
 }
 
 const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (SameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(NameKey(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
+}
+
+TMemIniFile::Section *TMemIniFile::AddSection(const QString &name)
+{
+    m_sectionIndex.insert(NameKey(name), m_sections.size());
+    m_sections.push_back(Section{name, {}, {}});
+    return &m_sections.back();
+}
+
+void TMemIniFile::ReindexSections()
+{
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i) IndexFirst(m_sectionIndex, m_sections[i].name, i);
 }
 
 TMemIniFile::Section *TMemIniFile::FindSection(const QString &name)
@@ -91,9 +126,8 @@ TMemIniFile::Section *TMemIniFile::FindSection(const QString &name)
 
 const TMemIniFile::Line *TMemIniFile::FindKey(const Section &section, const QString &key)
 {
-    for (const Line &line : section.lines)
-        if (line.isKey && SameName(line.key, key)) return &line;
-    return nullptr;
+    const auto it = section.keyIndex.constFind(NameKey(key));
+    return it == section.keyIndex.cend() ? nullptr : &section.lines[*it];
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -149,10 +183,7 @@ bool TMemIniFile::ReadBool(const QString &section, const QString &key, bool def)
 void TMemIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section *s = FindSection(section);
-    if (!s) {
-        m_sections.push_back(Section{section, {}});
-        s = &m_sections.back();
-    }
+    if (!s) s = AddSection(section);
     // A value keeps to one line: a line break would start a new key.
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -160,7 +191,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
         line->value = v;
         return;
     }
-    s->lines.push_back(Line{key, v, true});
+    s->AddLine(Line{key, v, true});
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -203,12 +234,15 @@ QStringList TMemIniFile::ReadSection(const QString &section) const
 void TMemIniFile::EraseSection(const QString &section)
 {
     std::erase_if(m_sections, [&](const Section &s) { return SameName(s.name, section); });
+    ReindexSections();
 }
 
 void TMemIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    if (Section *s = FindSection(section))
+    if (Section *s = FindSection(section)) {
         std::erase_if(s->lines, [&](const Line &l) { return l.isKey && SameName(l.key, key); });
+        s->Reindex();
+    }
 }
 
 bool TMemIniFile::UpdateFile() const

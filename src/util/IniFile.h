@@ -11,6 +11,7 @@
 //
 // Not thread-safe; one owner at a time.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -60,17 +61,26 @@ private:
         QString value; // the value, or the whole raw line
         bool isKey = false;
     };
+    // Sections and keys are found through indexes by case-folded name (the
+    // first of equal names wins), so reading a file is linear in its size;
+    // the vectors keep the file order for writing.
     struct Section
     {
         QString name;
         std::vector<Line> lines;
+        QHash<QString, size_t> keyIndex;
+        void AddLine(Line line);
+        void Reindex();
     };
 
     const Section *FindSection(const QString &name) const;
     Section *FindSection(const QString &name);
+    Section *AddSection(const QString &name);
+    void ReindexSections();
     static const Line *FindKey(const Section &section, const QString &key);
 
     QString m_fileName;
     std::vector<QString> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_sectionIndex;
 };

@@ -19,15 +19,23 @@ QByteArray EncodeTextBytes(const QString &text);
 // Splits at CR LF, LF or CR. A final line end adds no empty line.
 QStringList SplitLines(const QString &text);
 
-// Reads a whole file. False when it does not exist or cannot be read.
+// Files larger than this are taken as damaged: not read.
+inline constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
+
+// Reads a whole file. False when it does not exist or cannot be read, and
+// for anything but a regular file of at most kMaxTextFileBytes (a FIFO or a
+// device never blocks or floods the reader).
 bool ReadTextFile(const QString &path, QString *text);
 
 // The lines of a list file; empty when the file is missing or unreadable.
 QStringList ReadListFile(const QString &path);
 
-// Replaces the file atomically. False when it cannot be written; the old
-// file is then left as it was.
+// Replaces the file atomically. False when it cannot be written (a full
+// disk included); the old file is then left as it was. A link to a regular
+// file replaces the target; anything else that is no regular file (a
+// device, a FIFO, a folder) is never replaced: false.
 bool WriteTextFile(const QString &path, const QString &text);
 
-// One entry per line, each ended by CR LF.
+// One entry per line, each ended by CR LF. An entry holding CR or LF
+// cannot be stored: it is left out (and traced), never split.
 bool WriteListFile(const QString &path, const QStringList &lines);

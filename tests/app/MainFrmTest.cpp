@@ -1,11 +1,14 @@
-#include "app/MainFrm.h"
 #include "app/CoolBand.h"
+#include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "app/RunningProgram.h"
-#include "shell/ui/ShellListViewEx.h"
+#include "app/SingleInstance.h"
 #include "shell/ui/ShellTreeViewEx.h"
+#include "util/FullDisk.h"
 #include "util/IniFile.h"
+#include "util/PathText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -93,8 +98,6 @@ TEST_F(MainFormFixture, WithoutOptionFileStartsWithDefaults)
     Show(*form);
     EXPECT_EQ(form->windowTitle(), "Brellin");
     EXPECT_EQ(form->ApplicationTitle(), "/ - Brellin"); // one tab on the root folder
-    // The start folder (the home folder without arguments) is shown.
-    EXPECT_TRUE(form->ApplicationTitle().endsWith(" - Brellin")) << form->ApplicationTitle().toStdString();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(800, 600));
     EXPECT_FALSE(form->isMaximized());
@@ -232,13 +235,32 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         WaitFor([&] { return form->isMaximized(); });
         form->close();
     }
-    TMemIniFile written(ini);
-    EXPECT_EQ(written.ReadInteger("Form", "WindowState", -1), 2);
-    EXPECT_EQ(written.ReadInteger("Form", "Top", -1), 20);
-    EXPECT_EQ(written.ReadInteger("Form", "Left", -1), 10);
-    EXPECT_EQ(written.ReadInteger("Form", "Width", -1), 640);
-    EXPECT_EQ(written.ReadInteger("Form", "Height", -1), 480);
-    EXPECT_EQ(written.ReadInteger("Form", "Splitter1", -1), 150);
+    // The file keeps the geometry written while the window was normal.
+    const auto expectKept = [&ini](const char *when) {
+        TMemIniFile written(ini);
+        EXPECT_EQ(written.ReadInteger("Form", "WindowState", -1), 2) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Top", -1), 20) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Left", -1), 10) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Width", -1), 640) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Height", -1), 480) << when;
+        EXPECT_EQ(written.ReadInteger("Form", "Splitter1", -1), 150) << when;
+    };
+    expectKept("maximized");
+
+    // Resized, then maximized and closed: the file keeps the values it had.
+    {
+        auto form = MakeForm();
+        Show(*form);
+        form->showNormal();
+        WaitFor([&] { return !form->isMaximized(); });
+        form->resize(700, 500);
+        form->move(30, 40);
+        QCoreApplication::processEvents();
+        form->showMaximized();
+        WaitFor([&] { return form->isMaximized(); });
+        form->close();
+    }
+    expectKept("resized, then maximized");
 
     // The next start is maximized; closed again without ever being normal,
     // it still keeps that geometry.
@@ -249,12 +271,7 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         EXPECT_EQ(form->normalGeometry().size(), QSize(640, 480));
         form->close();
     }
-    TMemIniFile again(ini);
-    EXPECT_EQ(again.ReadInteger("Form", "WindowState", -1), 2);
-    EXPECT_EQ(again.ReadInteger("Form", "Top", -1), 20);
-    EXPECT_EQ(again.ReadInteger("Form", "Left", -1), 10);
-    EXPECT_EQ(again.ReadInteger("Form", "Width", -1), 640);
-    EXPECT_EQ(again.ReadInteger("Form", "Height", -1), 480);
+    expectKept("never normal");
 }
 
 TEST_F(MainFormFixture, BandIdsOutsideTheBandsLeaveTheOrder)
@@ -284,7 +301,7 @@ TEST_F(MainFormFixture, DamagedOptionFilesStartWithDefaults)
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
     const QList<QByteArray> contents = {
         QByteArray("\xff\xfe[Fo", 5),                      // truncated UTF-16
-        QByteArray("\xff\xfe[\0F\0o\0r\0m\0]\0\r\0\n\0T\0o\0p", 27), // odd length
+        QByteArray("\xff\xfe[\0F\0o\0r\0m\0]\0\r\0\n\0T\0o\0p", 23), // odd length
         QByteArray(4096, '\0'),
         QByteArray("\x01\x02\x03garbage]]]=[[[\n==\n[Form\nWidth=abc\nHeight=\n"),
         QByteArray("[Form]\nWidth=99999999999\nHeight=-5\nTop=-100000\nLeft=1e9\nSplitter1=0x7fffffff\n"),
@@ -373,6 +390,7 @@ TEST_F(MainFormFixture, LoadedBandLayoutIsWrittenBackAtOnce)
     EXPECT_TRUE(written.ReadBool("Form", "CoolBarBreak2", false));
 }
 
+// The close goes ahead, but the user is told that the settings were not kept.
 TEST_F(MainFormFixture, UnwritableOptionFileDoesNotKeepTheWindowOpen)
 {
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
@@ -381,7 +399,8 @@ TEST_F(MainFormFixture, UnwritableOptionFileDoesNotKeepTheWindowOpen)
     Show(*form);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{ini + "\nに書き込みできませんでした"});
+    EXPECT_EQ(form->SaveFailures(), QStringList{ini});
 }
 
 TEST_F(MainFormFixture, OptionsReachRecordAndControlsAndAreWrittenBack)
@@ -506,6 +525,112 @@ TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
         ASSERT_TRUE(QFile::exists(ini)) << sig;
         EXPECT_EQ(TMemIniFile(ini).ReadInteger("Form", "Width", -1), 800) << sig;
     }
+}
+
+namespace {
+QProcessEnvironment ProgramEnvironment(const QString &base)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BRELLIN_BASE_DIR", base);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+} // namespace
+
+// A settings file that is no regular file (a FIFO, a link to a device)
+// neither blocks nor floods the start; a signal meanwhile closes the window
+// the normal way.
+TEST_F(MainFormFixture, SettingsFilesThatAreNoRegularFilesDoNotStallTheStart)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        QTemporaryDir base;
+        const QString ini = base.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + ".ini";
+        // A private zero device (root only; else a FIFO) behind the link:
+        // the machine's /dev/zero is never put at stake.
+        const QByteArray device = QFile::encodeName(base.path() + "/zero");
+        if (kind == 0)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else if (::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 || ::mkfifo(device.constData(), 0600) == 0)
+            ASSERT_TRUE(QFile::link(QFile::decodeName(device), ini));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(base.path() + "/DirList.ini").constData(), 0600), 0);
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(base.path()));
+        program.start(BRELLIN_EXE, {"-new"});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        EXPECT_TRUE(WaitFor([&] { return CatchesSignal(program.processId(), SIGTERM); }, 30000)) << kind;
+        ::kill(program.processId(), SIGTERM);
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            FAIL() << "the program did not end, kind " << kind;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << kind;
+        // Not replaced: the settings are reported as not written.
+        EXPECT_FALSE(QFileInfo(ini).isFile()) << kind;
+        EXPECT_NE(program.exitCode(), 0) << kind;
+        if (kind == 1)
+            EXPECT_FALSE(QFileInfo(QFile::decodeName(device)).isFile());
+    }
+}
+
+// Closing on a full disk: the option file keeps every byte it had and the
+// failure is reported (error output, exit status), never success.
+TEST_F(MainFormFixture, FullDiskAtCloseKeepsTheOptionFileAndReportsIt)
+{
+    QTemporaryDir mount, seed, out;
+    const QString iniName = QFileInfo(BRELLIN_EXE).fileName() + ".ini";
+    WriteIni(seed.path() + "/" + iniName, {{"Form", "Width", "640"}, {"Form", "Height", "480"}});
+    QFile seeded(seed.path() + "/" + iniName);
+    ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+    const QByteArray before = seeded.readAll();
+
+    // The program is started, waits for its signal handlers, and is closed.
+    const QString script = QStringLiteral(
+        "\"$0\" -new & pid=$!\n"
+        "for i in $(seq 300); do\n"
+        "  mask=$(sed -n 's/^SigCgt:\\t*//p' /proc/$pid/status 2>/dev/null)\n"
+        "  [ -n \"$mask\" ] && [ $(( 0x$mask & 0x4000 )) -ne 0 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "kill -TERM $pid; wait $pid");
+    const FullDiskRun run = RunOnFullDisk(mount.path(), seed.path(), out.path(), "sh",
+                                          {"-c", script, BRELLIN_EXE}, ProgramEnvironment(mount.path()));
+    if (!run.mounted)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
+    EXPECT_NE(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains(QString(mount.path() + "/" + iniName).toUtf8())) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("に書き込みできませんでした")) << run.output.constData();
+    QFile after(out.path() + "/" + iniName);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// A second start hands over the exact bytes of an argument that is not
+// UTF-8; Qt's own argument list would have turned them into U+FFFD. This
+// process plays the running instance.
+TEST_F(MainFormFixture, SecondStartHandsOverRawArgumentBytes)
+{
+    QTemporaryDir base, runtime;
+    TSingleInstance running(QFileInfo(BRELLIN_EXE).fileName(), runtime.path());
+    ASSERT_EQ(running.Start({}, false), TSingleInstance::TStartMode::Serving);
+    QStringList received;
+    TSingleInstance::TReceiver receiver;
+    receiver.openPath = [&](const QString &path) { received << path; };
+    running.SetReceiver(receiver);
+
+    QProcessEnvironment env = ProgramEnvironment(base.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/bad\xff\xfename";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    // QProcess takes texts; the raw bytes go through a shell's printf.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start("sh", {"-c", "exec \"$0\" \"$(printf '%s/bad\\377\\376name' \"$1\")\" plain", BRELLIN_EXE, dir.path()});
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(EncodeFileName(received[0]), raw);
+    EXPECT_EQ(received[1], "plain");
 }
 
 // The whole start-up decision between two real processes: the second start

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -335,4 +337,68 @@ TEST(SingleInstance, TextIsCutAtNulAndAtTheLengthLimit)
     EXPECT_TRUE(send(QStringLiteral("/ab") + QChar(0) + QStringLiteral("cd")));
     EXPECT_TRUE(send(QString(1000, u'x')));
     EXPECT_EQ(rec.events, (QStringList{"P:/ab", "P:" + QString(512, u'x')}));
+}
+
+// Peers of the same user that connect and send nothing fill the receiver;
+// a real second start still gets through: silent peers go soon, and the
+// sender tries again meanwhile.
+TEST(SingleInstance, StalledPeersDoNotKeepASecondStartOut)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("run");
+    TSingleInstance first(QStringLiteral("brellin"), dir);
+    ASSERT_EQ(first.Start({}, false), Mode::Serving);
+    Recorder rec;
+    first.SetReceiver(rec.Receiver());
+
+    std::vector<std::unique_ptr<QLocalSocket>> stalled;
+    for (int i = 0; i < TSingleInstance::MaxConnections + 4; ++i) {
+        stalled.push_back(std::make_unique<QLocalSocket>());
+        stalled.back()->connectToServer(first.SocketPath());
+        ASSERT_TRUE(stalled.back()->waitForConnected(5000));
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(StartSecond(dir, {"/through"}), Mode::HandedOver);
+    EXPECT_EQ(rec.events, (QStringList{"R", "P:/through", "F"}));
+}
+
+// Without XDG_RUNTIME_DIR, a folder of the fallback name that another user
+// made first does not block the user's start: the next name is taken.
+TEST(SingleInstance, FallbackMarkerDirectoryCannotBeTakenByAnotherUser)
+{
+    QTemporaryDir tmp;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR"), oldCache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.filePath("tmp")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.filePath("cache")));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("tmp")));
+    const QString taken = tmp.filePath("tmp") + QStringLiteral("/brellin-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkdir(taken));
+    // Another user's folder (root can make one); else one that is open to all.
+    if (::getuid() != 0 || ::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+        ::chmod(QFile::encodeName(taken).constData(), 0777);
+
+    QString dir, error;
+    const bool ok = TSingleInstance::PrepareMarkerDirectory(QString(), &dir, &error);
+    const bool again = TSingleInstance::PrepareMarkerDirectory(QString(), &dir, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_TRUE(again);
+    EXPECT_NE(dir, taken);
+    EXPECT_TRUE(dir.startsWith(tmp.filePath("cache"))) << dir.toStdString();
+    EXPECT_EQ(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+
+    // When nothing can be used, the error says what is wrong with each.
+    QFile file(tmp.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(file.fileName()));
+    EXPECT_FALSE(TSingleInstance::PrepareMarkerDirectory(QString(), &dir, &error));
+    EXPECT_TRUE(error.contains(taken)) << error.toStdString();
+
+    auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    };
+    restore("XDG_RUNTIME_DIR", oldRuntime);
+    restore("TMPDIR", oldTmp);
+    restore("XDG_CACHE_HOME", oldCache);
 }

@@ -2,6 +2,8 @@
 // parking, suspension in the edit boxes, hidden-menu and duplicate keys.
 
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
@@ -9,22 +11,22 @@
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
-#include "shell/ui/ShellListViewEx.h"
-#include "shell/ui/ShellStatusBar.h"
-#include "util/IniFile.h"
 #include "util/TextFile.h"
+#include "shell/ui/ShellTreeViewEx.h"
+#include "util/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,6 +160,28 @@ TEST_F(KeyBindingFixture, TheAddressBoxSuspendsEveryBinding)
     EXPECT_EQ(ups, 2);
 }
 
+TEST_F(KeyBindingFixture, AnInPlaceRenameInTheTreeSuspendsEveryBinding)
+{
+    ASSERT_TRUE(QDir(Base()).mkpath("folder"));
+    auto form = Shown();
+    form->ShellTreeViewEx->SetPath(Base() + "folder");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellTreeViewEx->Path() == Base() + "folder"; }, 10000));
+    ASSERT_TRUE(form->ShellTreeViewEx->BeginRename());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->m_bIsShortCutOn);
+    EXPECT_EQ(Key(*form, "mnuFileChgName"), "");
+    form->s_CheckShortCut(); // refused while the edit runs
+    EXPECT_FALSE(form->m_bIsShortCutOn);
+
+    auto *editor = form->ShellTreeViewEx->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->ShellTreeViewEx->IsEditing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->m_bIsShortCutOn);
+    EXPECT_EQ(Key(*form, "mnuFileChgName"), "F2");
+}
+
 TEST(CommandSet, WalkAndGeneratedNames)
 {
     QMenuBar bar;
@@ -184,7 +208,8 @@ TEST(CommandSet, WalkAndGeneratedNames)
 namespace {
 
 // Runs `work` on the modal dialog that the next command opens.
-template <typename Dialog, typename F> void OnNextDialog(F work)
+template <typename Dialog, typename F>
+void OnNextDialog(F work)
 {
     QTimer::singleShot(0, [work] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
@@ -202,7 +227,8 @@ TEST_F(KeyBindingFixture, TheKeyDialogWritesAndAppliesItsKeys)
         [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
     OnNextDialog<TfrmEditShortCut>([](TfrmEditShortCut *d) {
         for (int r = 0; r < d->RowCount(); ++r) {
-            if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew") d->SetRowKey(r, "Ctrl+9");
+            if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew")
+                d->SetRowKey(r, "Ctrl+9");
         }
         d->chkShortCut->setChecked(true);
         d->btnOK->click();

@@ -1,13 +1,13 @@
 #include "custom/MouseGesturePage.h"
 
 #include "app/MainFrm.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
-#include "shell/ui/ShellListViewEx.h"
-#include "shell/ui/ShellStatusBar.h"
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
@@ -162,7 +162,7 @@ TEST_F(GesturePageFixture, TheMainWindowLoadsAndSwitchesGestures)
     form->mgList->BeginGesture(QPoint(0, 0), &target);
     form->mgList->TrackMove(QPoint(0, 50));
     form->mgList->TrackMove(QPoint(50, 50));
-    EXPECT_EQ(form->ShellStatusBar->currentMessage(), "↓→:タブを閉じる(&C)");
+    EXPECT_EQ(form->ShellStatusBar->PanelText(0), "↓→:タブを閉じる(&C)");
     form->mgList->EndGesture();
 
     // Options: off clears the bindings, on again reloads them.

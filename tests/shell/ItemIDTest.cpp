@@ -176,3 +176,47 @@ TEST(ItemID, BytesFromOutsideAreChecked)
     }
     EXPECT_TRUE(IsValidItemIDBytes("\0\0", 2)); // the desktop
 }
+
+// Names from outside must stay inside their parent: a crafted element would
+// otherwise make "/tmp" + ".." or a path cut short at a NUL.
+TEST(ItemID, ElementNamesFromOutsideStayInTheirFolder)
+{
+    const struct {
+        quint8 kind;
+        QByteArray name;
+        bool valid;
+    } cases[] = {
+        {ikFile, "a", true},
+        {ikFolder, "...", true},
+        {ikFile, ".hidden", true},
+        {ikFile, "bad\xff", true},
+        {ikFile, "", false},
+        {ikFolder, ".", false},
+        {ikFolder, "..", false},
+        {ikFile, "../etc/passwd", false},
+        {ikFile, "a/b", false},
+        {ikFile, QByteArray("a\0b", 3), false},
+        {ikPlace, "/home/u", true},
+        {ikVolume, "/", true},
+        {ikPlace, "home", false},
+        {ikPlace, "/tmp/../etc", false},
+        {ikVolume, QByteArray("/mnt\0x", 7), false},
+        {ikTrashItem, QByteArray("/t/files/a\0/home/a", 18), true},
+        {ikTrashItem, "/t/files/a", true},
+        {ikTrashItem, QByteArray("/t/files/../a\0/x", 16), false},
+        {ikTrashItem, QByteArray("/t/files/a\0/x\0y", 15), false},
+    };
+    for (const auto &c : cases) {
+        TListGuard list(MakeFsItemID(c.kind, TFsData(), c.name));
+        const QByteArray bytes = ItemIDToBytes(list.p);
+        EXPECT_EQ(IsValidItemIDBytes(bytes.constData(), bytes.size()), c.valid)
+            << int(c.kind) << " " << c.name.toHex().constData();
+        // In the middle of a longer list too.
+        TListGuard longer(ListOf({"x"}));
+        PItemIDList copy = CopyItemID(list.p);
+        longer.p = AppendItemID(longer.p, copy);
+        const QByteArray more = ItemIDToBytes(longer.p);
+        EXPECT_EQ(ItemIDFromBytes(more.constData(), more.size()) != nullptr, c.valid) << c.name.toHex().constData();
+        if (PItemIDList back = ItemIDFromBytes(more.constData(), more.size())) FreeItemID(back);
+    }
+}

@@ -105,6 +105,74 @@ TEST(ShellDragData, MalformedIdListArraysAreRefused)
     }
 }
 
+namespace {
+QByteArray FileElement(const QByteArray &name)
+{
+    PItemIDList e = MakeFsItemID(ikFile, TFsData(), name);
+    const QByteArray bytes = ItemIDToBytes(e);
+    FreeItemID(e);
+    return bytes;
+}
+} // namespace
+
+TEST(ShellDragData, ItemsThatLeaveTheirFolderOrOverlapAreRefused)
+{
+    PItemIDList tmp = MakeFsItemID(ikPlace, TFsData(), QByteArray("/tmp"));
+    const QByteArray parent = ItemIDToBytes(tmp);
+    FreeItemID(tmp);
+    const auto block = [&](const QList<QByteArray> &items) {
+        QByteArray out = U32(quint32(items.size()));
+        quint32 at = 4u * quint32(items.size() + 2);
+        out += U32(at);
+        at += quint32(parent.size());
+        for (const QByteArray &item : items) {
+            out += U32(at);
+            at += quint32(item.size());
+        }
+        out += parent;
+        for (const QByteArray &item : items) out += item;
+        return out;
+    };
+    PItemIDList p = nullptr;
+    QList<PItemIDList> items;
+    ASSERT_TRUE(ParseShellIDListArray(block({FileElement("a"), FileElement("b")}), &p, &items));
+    ASSERT_EQ(items.size(), 2);
+    FreeItemID(p);
+    for (PItemIDList &item : items) FreeItemID(item);
+
+    for (const QByteArray &name : {QByteArray(".."), QByteArray("."), QByteArray(), QByteArray("../etc/passwd"),
+                                   QByteArray("passwd\0.txt", 11)}) {
+        EXPECT_FALSE(ParseShellIDListArray(block({FileElement("a"), FileElement(name)}), &p, &items))
+            << name.toHex().constData();
+        EXPECT_EQ(p, nullptr);
+    }
+
+    // Two offsets at one list are refused.
+    QByteArray twice = block({FileElement("a"), FileElement("b")});
+    twice.replace(12, 4, twice.mid(8, 4));
+    EXPECT_FALSE(ParseShellIDListArray(twice, &p, &items));
+
+    // A large block whose every offset points into one long list: refused,
+    // and read once rather than once per offset.
+    const int n = 50000;
+    QByteArray longList;
+    for (int i = 0; i < n; ++i) longList += FileElement("x").chopped(2);
+    longList += QByteArray("\0\0", 2);
+    QByteArray hostile = U32(n);
+    const quint32 listAt = 4u * quint32(n + 2);
+    hostile += U32(listAt);
+    for (int i = 0; i < n; ++i) hostile += U32(listAt + quint32(i) * quint32(FileElement("x").size() - 2));
+    hostile += longList;
+    EXPECT_FALSE(ParseShellIDListArray(hostile, &p, &items));
+
+    // As many items each in its own list parse, every one.
+    QList<QByteArray> many(n, FileElement("x"));
+    ASSERT_TRUE(ParseShellIDListArray(block(many), &p, &items));
+    EXPECT_EQ(items.size(), n);
+    FreeItemID(p);
+    for (PItemIDList &item : items) FreeItemID(item);
+}
+
 TEST(ShellDragData, UriListsGiveLocalPathsOnly)
 {
     const QByteArray list = "# a comment\r\n"

@@ -495,6 +495,36 @@ TEST_F(ShellFileListTest, WatchersRefillReReadAndLetGo)
     EXPECT_EQ(namesList.ShFilesWatcher()->Path(), QString());
 }
 
+// A folder removed while it is read is gone whatever started the refill: a
+// navigation, a refill on request, on a worker or on the calling thread.
+TEST_F(ShellFileListTest, FolderRemovedWhileListedIsGone)
+{
+    for (int mode = 0; mode < 3; ++mode) {
+        const QByteArray dir = Dir("vanishing" + QByteArray::number(mode));
+        for (int i = 0; i < 20; ++i) WriteFile(dir + "/f" + QByteArray::number(i));
+        TListGuard id(IdOf(dir));
+        TFakeView view;
+        TShellFileList list(&view);
+        list.NavigateNow(id.p);
+        ASSERT_EQ(list.Count(), 20);
+        bool removed = false;
+        list.SetEnumerationProbe([&] {
+            if (removed) return;
+            removed = true;
+            for (int i = 0; i < 20; ++i) ::unlink(dir + "/f" + QByteArray::number(i));
+            ::rmdir(dir.constData());
+        });
+        if (mode == 0) list.RefillNow();
+        if (mode == 1) list.Refill();
+        if (mode == 2) list.Navigate(id.p);
+        ASSERT_TRUE(WaitUntil([&] { return view.gone == 1; })) << mode;
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(list.Count(), 0) << mode;
+        EXPECT_EQ(view.rows, 0) << mode;
+        EXPECT_FALSE(list.IsBusy());
+    }
+}
+
 TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
 {
     const QByteArray dir = Dir("bad");
@@ -528,7 +558,8 @@ TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
     EXPECT_EQ(list.FileItem(row)->Path(), DecodeFileName(dir + '/' + notUtf8));
     EXPECT_EQ(list.FileItem(row)->SizeText(), QStringLiteral("1KB"));
 
-    // A folder deleted before a refill gives an empty list, not an error.
+    // A folder deleted before a refill gives an empty list and is gone,
+    // whoever asked for the refill.
     const QByteArray gone = Dir("gone");
     WriteFile(gone + "/f");
     TListGuard goneId(IdOf(gone));
@@ -536,7 +567,7 @@ TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
     ::unlink(gone + "/f");
     ::rmdir(gone.constData());
     EXPECT_EQ(list.RefillNow(), 0);
-    EXPECT_EQ(view.gone, 0); // only the watchers report a vanished folder
+    EXPECT_EQ(view.gone, 1);
 
     // Entries and the folder itself vanish while they are listed.
     const QByteArray going = Dir("going");
@@ -550,9 +581,8 @@ TEST_F(ShellFileListTest, BadEntriesAreListedWithoutHanging)
         for (int i = 0; i < 50; ++i) ::unlink(going + "/g" + QByteArray::number(i));
         ::rmdir(going.constData());
     });
-    const int left = list.RefillNow();
-    EXPECT_LT(left, 50);
-    for (int i = 0; i < left; ++i) EXPECT_FALSE(list.FileItem(i)->Caption().isEmpty());
+    EXPECT_EQ(list.RefillNow(), 0);
+    EXPECT_EQ(view.gone, 2);
 }
 
 // Permissions do not stop root: the unreadable cases run in a child that
@@ -575,7 +605,7 @@ TEST_F(ShellFileListTest, UnreadableFolderAndUnsearchableEntries)
         if (list.NavigateNow(blindId.p) != 2) return 2;
         if (Names(list) != QList<QByteArray>{"sub", "file"}) return 3;
         if (list.FileItem(1)->Size() != 0 || list.FileItem(1)->GetFindData().Valid) return 4;
-        if (list.FileItem(1)->LastWrite() != TShellFileItem::FormatLastWrite(0)) return 5;
+        if (list.FileItem(1)->LastWrite() != TShellFileItem::FormatLastWrite(TShellFileItem::kUnknownTime)) return 5;
         for (int c = 0; c < kHeaderCaptionCount; ++c) list.Sort(THeaderCaption(c));
         return 0;
     };
@@ -639,9 +669,39 @@ TEST(ShellFileItem, SizeTextAndDates)
         {0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"}, {1024 * 999, "999KB"},
         {1024 * 1000, "1,000KB"}, {1024LL * 1234567 + 1, "1,234,568KB"}};
     for (const auto &s : sizes) EXPECT_EQ(TShellFileItem::FormatSizeKB(s.bytes), QString::fromLatin1(s.text)) << s.bytes;
-    // An unknown time reads as the zero date.
-    EXPECT_TRUE(TShellFileItem::FormatLastWrite(0).contains(QStringLiteral("1899")));
+    // An unknown time reads as the zero date; the epoch itself is a time.
+    EXPECT_TRUE(TShellFileItem::FormatLastWrite(TShellFileItem::kUnknownTime).contains(QStringLiteral("1899")));
+    EXPECT_FALSE(TShellFileItem::FormatLastWrite(0).contains(QStringLiteral("1899")));
     EXPECT_FALSE(TShellFileItem::FormatLastWrite(1700000000LL * 1000000000).contains(QStringLiteral("1899")));
+}
+
+// Times the file system holds beyond 64-bit nanoseconds (after 2262) must
+// not wrap into the past, and a file dated at the epoch is no unknown time.
+TEST_F(ShellFileListTest, FarFutureAndEpochDatesShowAndSort)
+{
+    const time_t year2400 = 13569465600; // 2400-01-01
+    const QByteArray dir = Dir("far");
+    WriteFile(dir + "/epoch");
+    SetTime(dir + "/epoch", 0);
+    WriteFile(dir + "/now", 0, 1700000000);
+    WriteFile(dir + "/future", 0, year2400);
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/future").constData(), &st), 0);
+    if (st.st_mtime != year2400) GTEST_SKIP() << "the file system cannot hold the year 2400";
+
+    TFakeView view;
+    TShellFileList list(&view);
+    TListGuard id(IdOf(dir));
+    list.NavigateNow(id.p);
+    list.Sort(hcLastWrite);
+    EXPECT_EQ(Names(list), (QList<QByteArray>{"epoch", "now", "future"}));
+    const TShellFileItem *epoch = list.FileItem(0);
+    EXPECT_EQ(epoch->LastWriteTime(), 0);
+    EXPECT_FALSE(epoch->LastWrite().contains(QStringLiteral("1899")));
+    EXPECT_EQ(epoch->LastWrite(), TShellFileItem::FormatLastWrite(0));
+    EXPECT_GT(list.FileItem(2)->LastWriteTime(), list.FileItem(1)->LastWriteTime());
+    const QDate shown = QDateTime::fromMSecsSinceEpoch(list.FileItem(2)->LastWriteTime() / 1000000).date();
+    EXPECT_GE(shown.year(), 2262);
 }
 
 TEST_F(ShellFileListTest, FileItemsAnswerFromTheirListAndRename)

@@ -229,8 +229,9 @@ TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedO
     // The expanded folders are watched.
     TShDirWatcher *watcher = tree.ShDirWatcher();
     const QString watched = Text(FBase + "/w/");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return watcher->Folders().contains(watched) && watcher->OpenCount() >= watcher->Folders().size(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return watcher->Folders().contains(watched) && watcher->OpenCount() >= watcher->Folders().size();
+    }));
 
     // Made outside: a new folder under the expanded parent, in order.
     ASSERT_EQ(::mkdir(FBase + "/w/c", 0755), 0);
@@ -286,11 +287,9 @@ TEST_F(ShellTreeViewExTest, RenameNeverReplacesAndKeepsBytesThatAreNotUtf8)
     TShellTreeNode *bad = r->ChildNode(0);
     EXPECT_EQ(bad->Data()->Caption(), Text(odd.mid(odd.lastIndexOf('/') + 1)));
     EXPECT_TRUE(tree.RenameNode(bad, bad->Data()->Caption() + QStringLiteral("2")));
-    EXPECT_TRUE(Exists(FBase + "/r/bad\xff"
-                               "2"));
+    EXPECT_TRUE(Exists(FBase + "/r/bad\xff" "2"));
     EXPECT_FALSE(Exists(odd));
-    EXPECT_EQ(bad->Data()->PathBytes(), FBase + "/r/bad\xff"
-                                                "2");
+    EXPECT_EQ(bad->Data()->PathBytes(), FBase + "/r/bad\xff" "2");
 }
 
 TEST_F(ShellTreeViewExTest, InPlaceEditorRenamesThroughTheNamespace)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <climits>
 
 namespace {
 
@@ -67,6 +68,11 @@ TEST(CStrFunc, CharacterAndCodeUnitCounting)
         {2, 1, TOperationType::otByte, High},
         {5, 9, TOperationType::otByte, High + "c"},
         {7, 1, TOperationType::otByte, QString()},
+        // A count past the end is clipped, whatever the sum of index and count.
+        {2, INT_MAX, TOperationType::otNormal, Pair + "b" + High + "c"},
+        {5, INT_MAX, TOperationType::otByte, High + "c"},
+        {INT_MAX, INT_MAX, TOperationType::otNormal, QString()},
+        {INT_MIN, INT_MAX, TOperationType::otNormal, QString()},
     };
     for (const Mid &m : mids)
         EXPECT_EQ(TCStrFunc::StrMid(s, m.index, m.count, m.op), m.want) << m.index << "," << m.count;
@@ -75,6 +81,12 @@ TEST(CStrFunc, CharacterAndCodeUnitCounting)
     EXPECT_EQ(TCStrFunc::StrLeft(s, 2, TOperationType::otByte), "a" + High);
     EXPECT_EQ(TCStrFunc::StrLeft(s, 99, TOperationType::otNormal), s);
     EXPECT_EQ(TCStrFunc::StrLeft(s, 0, TOperationType::otNormal), QString());
+    EXPECT_EQ(TCStrFunc::StrLeft(s, INT_MAX, TOperationType::otNormal), s);
+    EXPECT_EQ(TCStrFunc::StrRight(s, INT_MAX, TOperationType::otNormal), s);
+    EXPECT_EQ(TCStrFunc::StrRight(s, INT_MIN, TOperationType::otNormal), QString());
+    EXPECT_EQ(TCStrFunc::StrInStr(INT_MAX, s, "c", TOperationFrom::ofRight, TInStrOperation::ioNormal), 0);
+    EXPECT_EQ(TCStrFunc::StrInStr(INT_MAX, s, "c", TOperationFrom::ofLeft, TInStrOperation::ioByte), 0);
+    EXPECT_EQ(TCStrFunc::StrStretch(s, INT_MAX, TStretchStyle::ssFile), s);
     EXPECT_EQ(TCStrFunc::StrRight(s, 3, TOperationType::otNormal), "b" + High + "c");
     EXPECT_EQ(TCStrFunc::StrRight("x" + Pair, 1, TOperationType::otNormal), Pair);
     EXPECT_EQ(TCStrFunc::StrRight("x" + Pair, 1, TOperationType::otByte), Low);

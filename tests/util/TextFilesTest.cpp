@@ -1,10 +1,16 @@
 #include "util/ColorText.h"
 #include "util/IniFile.h"
+#include "util/PathText.h"
 #include "util/TextFile.h"
+#include "util/FullDisk.h"
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +57,14 @@ TEST(TextFile, ReadsEveryEncodingItMayMeet)
         {"truncated utf-16", QByteArray("\xFF\xFE", 2) + Utf16Le("ab") + "c", {"ab"}},
         {"lone cr", QByteArray("a\rb"), {"a", "b"}},
         {"empty", QByteArray(), {}},
+        // A UTF-8 file with its mark converted to UTF-16 carries two marks.
+        {"utf-16 le, second mark", QByteArray("\xFF\xFE", 2) + Utf16Le(QChar(0xFEFF) + QString("[Option]\r\nb")), {"[Option]", "b"}},
+        {"utf-16 be, second mark", QByteArray("\xFE\xFF\xFE\xFF\0a", 6), {"a"}},
+        {"utf-8, second mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF/p\n"), {"/p"}},
+        // Raw name bytes appended by a shell keep their bytes.
+        {"utf-8 without bom, raw bytes", QByteArray("/tmp/bad\xFFname\n/tmp/\xC3\xA9\n"),
+         {DecodeFileName(QByteArray("/tmp/bad\xFFname")), QStringLiteral("/tmp/é")}},
+        {"utf-8 bom, raw bytes", QByteArray("\xEF\xBB\xBF/x\xFE\n"), {DecodeFileName(QByteArray("/x\xFE"))}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -59,6 +73,65 @@ TEST(TextFile, ReadsEveryEncodingItMayMeet)
         EXPECT_EQ(ReadListFile(path), c.lines) << c.what;
     }
     EXPECT_TRUE(ReadListFile(dir.filePath("missing")).isEmpty());
+
+    // Read back and written again, a raw name keeps its bytes.
+    const QString raw = DecodeFileName(QByteArray("/tmp/bad\xFFname"));
+    ASSERT_TRUE(WriteListFile(dir.filePath("f.txt"), {raw}));
+    EXPECT_EQ(ReadListFile(dir.filePath("f.txt")), QStringList{raw});
+}
+
+// Only regular files are read: a FIFO must not block, a device must not be
+// read for ever, an oversized file is taken as damaged. None is changed.
+TEST(TextFile, ReadsOnlyRegularFilesOfSaneSize)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString huge = dir.filePath("huge.ini");
+    WriteBytes(huge, QByteArray("[Option]\nShortCut=1\n"));
+    ASSERT_TRUE(QFile::resize(huge, kMaxTextFileBytes + 1)); // sparse
+    for (const QString &path : {fifo, zero, huge, dir.path()}) {
+        QString text = "unchanged";
+        EXPECT_FALSE(ReadTextFile(path, &text)) << path.toStdString();
+        EXPECT_EQ(text, "unchanged");
+        EXPECT_TRUE(ReadListFile(path).isEmpty());
+        EXPECT_TRUE(TMemIniFile(path).ReadSections().isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(huge).size(), kMaxTextFileBytes + 1);
+
+    // Nor is any of them replaced by a write, not even a device behind a
+    // link (a private FIFO stands in for the device: the same rule holds).
+    const QString device = dir.filePath("device");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+    const QString viaLink = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(device, viaLink));
+    for (const QString &path : {fifo, viaLink}) {
+        EXPECT_FALSE(WriteTextFile(path, "x")) << path.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(device).isFile());
+    EXPECT_TRUE(QFileInfo(viaLink).isSymLink());
+    // A link to a regular file is written through.
+    const QString target = dir.filePath("target.ini"), link = dir.filePath("good-link.ini");
+    WriteBytes(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(WriteTextFile(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QString text;
+    EXPECT_TRUE(ReadTextFile(target, &text));
+    EXPECT_EQ(text, "new");
+}
+
+// A name holding a line break cannot be stored one per line: the entry is
+// left out rather than split into two wrong ones.
+TEST(TextFile, EntriesWithLineBreaksAreLeftOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("DirList.ini");
+    ASSERT_TRUE(WriteListFile(path, {"/tmp/a\nb", "/tmp/c", "/tmp/d\re", "/tmp/f\r\n"}));
+    EXPECT_EQ(ReadListFile(path), QStringList{"/tmp/c"});
 }
 
 TEST(IniFile, RoundTripKeepsUnknownSectionsKeysAndOrder)
@@ -123,6 +196,33 @@ TEST(IniFile, GarbageLoadsAsFarAsValidAndFailedWriteReportsFalse)
     EXPECT_FALSE(unwritable.UpdateFile());
 }
 
+// Reading is linear: a damaged or hand-made file with very many sections
+// or keys loads at once (a quadratic reader took hours on this one).
+TEST(IniFile, ManySectionsAndKeysLoad)
+{
+    QString text;
+    for (int i = 0; i < 200000; ++i) text += QStringLiteral("[S%1]\nk=%1\n").arg(i);
+    text += QStringLiteral("[Many]\n");
+    for (int i = 0; i < 200000; ++i) text += QStringLiteral("K%1=%1\n").arg(i);
+    text += QStringLiteral("[s7]\nk=dup\nlate=1\n"); // a repeated header adds to the first
+    TMemIniFile ini;
+    ini.SetText(text);
+    EXPECT_EQ(ini.ReadSections().size(), 200001);
+    EXPECT_EQ(ini.ReadInteger("s199999", "K", -1), 199999);
+    EXPECT_EQ(ini.ReadInteger("many", "k199999", -1), 199999);
+    EXPECT_EQ(ini.ReadString("S7", "k", ""), "7");
+    EXPECT_EQ(ini.ReadInteger("S7", "late", 0), 1);
+    ini.EraseSection("S0");
+    ini.DeleteKey("Many", "K0");
+    EXPECT_FALSE(ini.SectionExists("s0"));
+    EXPECT_FALSE(ini.ValueExists("Many", "K0"));
+    EXPECT_EQ(ini.ReadInteger("S1", "k", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Many", "K1", -1), 1);
+    ini.WriteInteger("S1", "k", 5);
+    EXPECT_EQ(ini.ReadInteger("s1", "K", -1), 5);
+    EXPECT_EQ(ini.ReadSections().first(), "S1");
+}
+
 TEST(ColorText, NamesAndHexAreWrittenBackUnchanged)
 {
     const char *texts[] = {"clBtnFace", "clWindowText", "clGray", "$009314FF", "$00D1CE00", "clNone"};
@@ -137,4 +237,43 @@ TEST(ColorText, NamesAndHexAreWrittenBackUnchanged)
     EXPECT_EQ(ColorToString(0x00000080), "clMaroon");
     EXPECT_FALSE(StringToColor("clNoSuchColour", &c));
     EXPECT_EQ(StringToColorDef("", clGray), clGray);
+}
+
+// Runs inside the full tmpfs of the test below (not on its own).
+TEST(TextFile, DISABLED_FullDiskChild)
+{
+    const QString dir = qEnvironmentVariable("BRELLIN_FULL_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    const QString path = dir + "/brellin.ini";
+    const QByteArray before = ReadBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(WriteTextFile(path, QString(20000, u'x')));
+    EXPECT_FALSE(WriteListFile(dir + "/DirList.ini", {"/tmp"}));
+    TMemIniFile ini(path);
+    ini.WriteString("Form", "Width", QString(5000, u'9'));
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A full disk fails the write and leaves the old file whole: Qt's buffered
+// save renamed an empty temporary file over it and reported success.
+TEST(TextFile, FullDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    QTemporaryDir mount, seed, out;
+    TMemIniFile ini(seed.filePath("brellin.ini"));
+    ini.WriteInteger("Form", "Width", 640);
+    ini.WriteInteger("Form", "Height", 480);
+    ASSERT_TRUE(ini.UpdateFile());
+    const QByteArray before = ReadBytes(seed.filePath("brellin.ini"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BRELLIN_FULL_DIR", mount.path());
+    const FullDiskRun run = RunOnFullDisk(mount.path(), seed.path(), out.path(), QCoreApplication::applicationFilePath(),
+                                          {"--gtest_also_run_disabled_tests", "--gtest_filter=TextFile.DISABLED_FullDiskChild"}, env);
+    if (!run.mounted)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
+    EXPECT_EQ(ReadBytes(out.filePath("brellin.ini")), before);
+    EXPECT_FALSE(QFile::exists(out.filePath("DirList.ini")));
 }

@@ -91,13 +91,10 @@ public:
             const quint32 a = item ? item->Attributes() : 0;
             int x = opt.rect.left() + 2;
             const int size = qMin(16, opt.rect.height());
-            for (auto [bit, image] : {std::pair{0x1u, images.ReadOnly},
-                                      {0x2u, images.Hidden},
-                                      {0x4u, images.System},
+            for (auto [bit, image] : {std::pair{0x1u, images.ReadOnly}, {0x2u, images.Hidden}, {0x4u, images.System},
                                       {0x20u, images.Archive}}) {
                 if (!(a & bit) || image < 0 || image >= images.ImageList->size()) continue;
-                images.ImageList->at(image).paint(
-                    painter, QRect(x, opt.rect.top() + (opt.rect.height() - size) / 2, size, size));
+                images.ImageList->at(image).paint(painter, QRect(x, opt.rect.top() + (opt.rect.height() - size) / 2, size, size));
                 x += size;
             }
             return;
@@ -263,8 +260,7 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
                     return total;
                 };
                 FSelSize += sum(selected) - sum(deselected);
-                if (FSelSize < 0 || !FSelection->hasSelection())
-                    FSelSize = FSelection->hasSelection() ? RecountSelSize() : 0;
+                if (FSelSize < 0 || !FSelection->hasSelection()) FSelSize = FSelection->hasSelection() ? RecountSelSize() : 0;
                 RaiseSelChange();
             });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { FSelSize = 0; });
@@ -278,8 +274,7 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
         if (!FIconTimer->isActive()) FIconTimer->start();
     });
     connect(FShellFileList, &TShellFileList::busyChanged, this, &TShellListViewEx::OnBusyChanged);
-    connect(FShellFileList, &TShellFileList::diskSpaceChanged, this,
-            [this] { Q_EMIT OnShListChange(this, FShellFileList); });
+    connect(FShellFileList, &TShellFileList::diskSpaceChanged, this, [this] { Q_EMIT OnShListChange(this, FShellFileList); });
     if (QClipboard *clip = QGuiApplication::clipboard())
         connect(clip, &QClipboard::dataChanged, this, &TShellListViewEx::OnClipboardChanged);
 }
@@ -309,12 +304,10 @@ void TShellListViewEx::MakeViews()
     FIcons->setItemDelegate(delegate);
     FIcons->SetStyle(vsIcon);
 
-    for (QAbstractItemView *v :
-         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         v->setFrameShape(QFrame::NoFrame);
         connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-            ActivateRow(index.row(), QGuiApplication::keyboardModifiers(),
-                        ItemView()->viewport()->mapFromGlobal(QCursor::pos()));
+            ActivateRow(index.row(), QGuiApplication::keyboardModifiers(), ItemView()->viewport()->mapFromGlobal(QCursor::pos()));
         });
         FStack->addWidget(v);
     }
@@ -331,14 +324,10 @@ QSize TShellListViewEx::IconCellSize() const
 
 QAbstractItemView *TShellListViewEx::ItemView() const
 {
-    return FViewStyle == vsReport ? static_cast<QAbstractItemView *>(FDetails)
-                                  : static_cast<QAbstractItemView *>(FIcons);
+    return FViewStyle == vsReport ? static_cast<QAbstractItemView *>(FDetails) : static_cast<QAbstractItemView *>(FIcons);
 }
 
-QHeaderView *TShellListViewEx::Header() const
-{
-    return FDetails->header();
-}
+QHeaderView *TShellListViewEx::Header() const { return FDetails->header(); }
 
 // ---- navigation ------------------------------------------------------------------
 
@@ -353,8 +342,7 @@ void TShellListViewEx::SetNameSpace(PCItemIDList absolute)
     const QByteArray path = FShellFileList->PathBytes();
     if (!path.isEmpty() && FShellFileList->Level() > 0) {
         // Relative paths of commands run from here start in the folder shown.
-        if (::chdir(path.constData()) != 0) { /* the folder may be gone already */
-        }
+        if (::chdir(path.constData()) != 0) { /* the folder may be gone already */ }
     }
     UpdateHeader();
 }
@@ -433,8 +421,7 @@ void TShellListViewEx::SetGridLines(bool value)
 void TShellListViewEx::SetHotTrack(bool value)
 {
     FHotTrack = value;
-    for (QAbstractItemView *v :
-         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         v->setMouseTracking(value);
         v->viewport()->setAttribute(Qt::WA_Hover, value);
     }
@@ -462,8 +449,7 @@ void TShellListViewEx::CancelRefill() { FShellFileList->CancelRefill(); }
 void TShellListViewEx::OnBusyChanged(bool busy)
 {
     // The list stays usable: the old rows can be looked at meanwhile.
-    for (QAbstractItemView *v :
-         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         if (busy) v->viewport()->setCursor(Qt::BusyCursor);
         else v->viewport()->unsetCursor();
     }
@@ -479,15 +465,11 @@ QString TShellListViewEx::HeaderText(int column) const
     else if (FShellFileList->FolderType() == itBitBucket && column == hcAttr) text = QStringLiteral("元の場所");
     else text = HeaderCaptionText(column);
     if (column == FShellFileList->SortType())
-        text +=
-            FShellFileList->SortDirection(THeaderCaption(column)) >= 1 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+        text += FShellFileList->SortDirection(THeaderCaption(column)) >= 1 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
     return text;
 }
 
-void TShellListViewEx::UpdateHeader()
-{
-    FModel->HeaderChanged();
-}
+void TShellListViewEx::UpdateHeader() { FModel->HeaderChanged(); }
 
 void TShellListViewEx::Sort(THeaderCaption sortType, bool ascending)
 {
@@ -564,10 +546,7 @@ void TShellListViewEx::InvertSelection()
     EndUpDate();
 }
 
-int TShellListViewEx::SelCount() const
-{
-    return int(SelectedRows(FShellFileList->Count()).size());
-}
+int TShellListViewEx::SelCount() const { return int(SelectedRows(FShellFileList->Count()).size()); }
 
 // ---- persistence -----------------------------------------------------------------
 
@@ -578,10 +557,10 @@ QString TShellListViewEx::OptionFile() const
     return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
 }
 
-void TShellListViewEx::SaveSetting(const QString &section)
+bool TShellListViewEx::SaveSetting(const QString &section)
 {
     const QList<int> order = ColumnOrder();
-    if (order.isEmpty()) return;
+    if (order.isEmpty()) return true;
     try {
         TMemIniFile ini(OptionFile());
         const int n = ColumnCount();
@@ -594,11 +573,12 @@ void TShellListViewEx::SaveSetting(const QString &section)
         }
         ini.WriteInteger(section, QStringLiteral("ViewStyle"), int(FViewStyle));
         for (int i = 0; i < kHeaderCaptionCount; ++i)
-            ini.WriteInteger(section, QStringLiteral("SortOrder%1").arg(i),
-                             FShellFileList->SortDirection(THeaderCaption(i)));
+            ini.WriteInteger(section, QStringLiteral("SortOrder%1").arg(i), FShellFileList->SortDirection(THeaderCaption(i)));
         ini.WriteInteger(section, QStringLiteral("SortType"), int(FShellFileList->SortType()));
-        ini.UpdateFile();
-    } catch (...) {}
+        return ini.UpdateFile();
+    } catch (...) {
+        return false;
+    }
 }
 
 void TShellListViewEx::LoadSetting(const QString &section)
@@ -613,12 +593,8 @@ void TShellListViewEx::LoadSetting(const QString &section)
     QList<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < n; ++i)
-        if (sorted[i] != i) {
-            order.clear();
-            break;
-        }
-    if (order.isEmpty())
-        for (int i = 0; i < n; ++i) order.append(i);
+        if (sorted[i] != i) { order.clear(); break; }
+    if (order.isEmpty()) for (int i = 0; i < n; ++i) order.append(i);
     ApplyColumnOrder(order);
     const int defWidth = ViewWidth() / qMax(1, count);
     for (int i = 0; i < n; ++i) {
@@ -627,8 +603,7 @@ void TShellListViewEx::LoadSetting(const QString &section)
     }
     SetViewStyle(TViewStyle(ini.ReadInteger(section, QStringLiteral("ViewStyle"), 0)));
     for (int i = 0; i < kHeaderCaptionCount; ++i)
-        FShellFileList->SetSortDirection(THeaderCaption(i),
-                                         ini.ReadInteger(section, QStringLiteral("SortOrder%1").arg(i), 1));
+        FShellFileList->SetSortDirection(THeaderCaption(i), ini.ReadInteger(section, QStringLiteral("SortOrder%1").arg(i), 1));
     int type = ini.ReadInteger(section, QStringLiteral("SortType"), 0);
     if (type < hcName || type > hcAttr) type = hcName;
     Sort(THeaderCaption(type), FShellFileList->SortDirection(THeaderCaption(type)) >= 1);
@@ -711,8 +686,10 @@ void TShellListViewEx::OpenItem(TShellFileItem *item)
                          ::access(path.constData(), X_OK) == 0 && ElementKind(item->PartItemID()) != ikTrashItem &&
                          !path.endsWith(".desktop");
     const QString file = QFile::decodeName(path);
-    if (program) QProcess::startDetached(file, {}, QFileInfo(file).absolutePath());
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (program)
+        QProcess::startDetached(file, {}, QFileInfo(file).absolutePath());
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 bool TShellListViewEx::EditFocused()
@@ -820,10 +797,7 @@ void TShellListViewEx::Repaint()
     ItemView()->viewport()->update();
 }
 
-int TShellListViewEx::ColumnCount() const
-{
-    return FModel->columnCount();
-}
+int TShellListViewEx::ColumnCount() const { return FModel->columnCount(); }
 
 QList<int> TShellListViewEx::ColumnOrder() const
 {
@@ -833,10 +807,7 @@ QList<int> TShellListViewEx::ColumnOrder() const
     return order;
 }
 
-int TShellListViewEx::ColumnWidth(int column) const
-{
-    return FDetails->header()->sectionSize(column);
-}
+int TShellListViewEx::ColumnWidth(int column) const { return FDetails->header()->sectionSize(column); }
 
 int TShellListViewEx::ViewWidth() const
 {
@@ -860,10 +831,7 @@ void TShellListViewEx::RebuildColumns(const QList<TListColumn> &columns, const Q
     UpdateHeader();
 }
 
-void TShellListViewEx::ShFilter(TShellFileItem *item, bool &accept)
-{
-    Q_EMIT OnShFilter(this, item, accept);
-}
+void TShellListViewEx::ShFilter(TShellFileItem *item, bool &accept) { Q_EMIT OnShFilter(this, item, accept); }
 
 void TShellListViewEx::ShListChange()
 {

@@ -160,7 +160,8 @@ public:
     // ---- persistence ----
     // The column and sort state in a section of the option file.
     void LoadSetting(const QString &section);
-    void SaveSetting(const QString &section);
+    // False when the option file could not be written.
+    bool SaveSetting(const QString &section);
     // The option file used by Load/SaveSetting; by default the base folder's.
     void SetOptionFile(const QString &fileName) { FOptionFile = fileName; }
     QString OptionFile() const;

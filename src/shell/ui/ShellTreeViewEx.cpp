@@ -96,12 +96,9 @@ public:
         if (text.isEmpty() || text == node->Data()->Caption()) return;
         // Run after the editor has closed: the rename may reorder the nodes.
         const quint64 key = node->Key();
-        QMetaObject::invokeMethod(
-            FTree,
-            [tree = FTree, key, text] {
-                if (TShellTreeNode *n = tree->NodeByKey(key)) tree->RenameNode(n, text);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(FTree, [tree = FTree, key, text] {
+            if (TShellTreeNode *n = tree->NodeByKey(key)) tree->RenameNode(n, text);
+        }, Qt::QueuedConnection);
     }
 
 private:
@@ -115,8 +112,8 @@ private:
 TShellTreeNode::TShellTreeNode(TShellTreeViewEx *tree, TShellFolderItem *item)
     : FTree(tree), FData(item), FKey(tree->RegisterNode(this))
 {
-    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
-             (tree->Checkboxes() ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+             | (tree->Checkboxes() ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     if (tree->Checkboxes()) setCheckState(0, Qt::Unchecked);
     if (FData) FData->SetOwner(this);
 }
@@ -145,10 +142,14 @@ QVariant TShellTreeNode::data(int column, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return Text();
-    case Qt::EditRole: return FData->Caption();
-    case Qt::DecorationRole: return IconOfIndex(isSelected() ? FData->SelectedIndex() : FData->ImageIndex());
-    default: return QTreeWidgetItem::data(column, role);
+    case Qt::AccessibleTextRole:
+        return Text();
+    case Qt::EditRole:
+        return FData->Caption();
+    case Qt::DecorationRole:
+        return IconOfIndex(isSelected() ? FData->SelectedIndex() : FData->ImageIndex());
+    default:
+        return QTreeWidgetItem::data(column, role);
     }
 }
 
@@ -178,14 +179,8 @@ int TShellTreeNode::AbsoluteIndex() const
 
 // ---- the tree -----------------------------------------------------------------
 
-int TShellTreeViewEx::WaitMilliseconds()
-{
-    return g_waitMs.load();
-}
-void TShellTreeViewEx::SetWaitMilliseconds(int ms)
-{
-    g_waitMs.store(qMax(0, ms));
-}
+int TShellTreeViewEx::WaitMilliseconds() { return g_waitMs.load(); }
+void TShellTreeViewEx::SetWaitMilliseconds(int ms) { g_waitMs.store(qMax(0, ms)); }
 
 TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
     : QTreeWidget(parent), FJobs(std::make_unique<TBackgroundJobs>(this)),
@@ -299,8 +294,7 @@ bool TShellTreeViewEx::IsInside(const QTreeWidgetItem *node, const QTreeWidgetIt
 
 // ---- listings -------------------------------------------------------------------
 
-struct TShellTreeViewEx::TListingJob
-{
+struct TShellTreeViewEx::TListingJob {
     std::vector<PTreeListing> listings;
 };
 
@@ -562,8 +556,8 @@ TShellTreeNode *TShellTreeViewEx::FindExistingNode(PCItemIDList absolute) const
         TShellTreeNode *found = nullptr;
         for (int i = 0; i < node->childCount() && !found; ++i) {
             TShellTreeNode *child = node->ChildNode(i);
-            if (child->IsValid() &&
-                CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data()) == icSame)
+            if (child->IsValid()
+                && CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data()) == icSame)
                 found = child;
         }
         FreeItemID(current);
@@ -585,8 +579,8 @@ PCItemIDList TShellTreeViewEx::NameSpace() const
 void TShellTreeViewEx::SetNameSpace(PCItemIDList absolute)
 {
     TShellTreeNode *selected = Selected();
-    if (absolute && selected && selected->IsValid() && selected->Data()->Level() == ItemIDLevel(absolute) &&
-        CompareItemIDs(selected->Data()->RootItemID(), absolute) == icSame) {
+    if (absolute && selected && selected->IsValid() && selected->Data()->Level() == ItemIDLevel(absolute)
+        && CompareItemIDs(selected->Data()->RootItemID(), absolute) == icSame) {
         FreeItemID(FPendingNameSpace);
         return;
     }
@@ -805,8 +799,8 @@ void TShellTreeViewEx::mousePressEvent(QMouseEvent *event)
 
 void TShellTreeViewEx::mouseMoveEvent(QMouseEvent *event)
 {
-    if ((FDragState == dsWaitDragging || FDragState == dsRWaitDragging) && FDropHighlight &&
-        (event->position().toPoint() - FDragStartPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    if ((FDragState == dsWaitDragging || FDragState == dsRWaitDragging) && FDropHighlight
+        && (event->position().toPoint() - FDragStartPoint).manhattanLength() >= QApplication::startDragDistance()) {
         TShellTreeNode *node = FDropHighlight;
         const Qt::MouseButton button = FDragState == dsWaitDragging ? Qt::LeftButton : Qt::RightButton;
         FDragState = dsNone;
@@ -831,7 +825,8 @@ void TShellTreeViewEx::mouseReleaseEvent(QMouseEvent *event)
             if (FAutoExpand) CollapseOffPath(node);
             // A second click on the selected label renames, unless it turns
             // out to be a double click.
-            if (wasSelected && FRenameClickKey == node->Key()) FRenameClick.start(QApplication::doubleClickInterval());
+            if (wasSelected && FRenameClickKey == node->Key())
+                FRenameClick.start(QApplication::doubleClickInterval());
         }
         event->accept();
         return;
@@ -953,7 +948,8 @@ void TShellTreeViewEx::UpdateWatchedFolders()
         TShellTreeNode *node = NodeOf(*it);
         if (!node->isExpanded() || !node->IsValid() || ListingPending(node->Key())) continue;
         bool shown = true;
-        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && shown; p = p->parent()) shown = p->isExpanded();
+        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && shown; p = p->parent())
+            shown = p->isExpanded();
         if (!shown) continue;
         const QByteArray path = node->Data()->PathBytes();
         if (!path.isEmpty()) paths.append(path);
@@ -1014,8 +1010,8 @@ void TShellTreeViewEx::DeviceChange(const TDeviceChangeData &data)
 
 bool TShellTreeViewEx::CanRename(const TShellTreeNode *node) const
 {
-    return node && node->IsValid() && FDragState != dsDragging && node != RootNode() &&
-           node->Data()->HasShAttributesOf(iaCanRename);
+    return node && node->IsValid() && FDragState != dsDragging && node != RootNode()
+        && node->Data()->HasShAttributesOf(iaCanRename);
 }
 
 bool TShellTreeViewEx::BeginRename(TShellTreeNode *node)
@@ -1068,8 +1064,7 @@ bool TShellTreeViewEx::RenameNode(TShellTreeNode *node, const QString &newName, 
     // The watchers would report our own change: off while renaming.
     SuspendChangeNotify();
     LinkListWatchers(false);
-    struct TResult
-    {
+    struct TResult {
         PItemIDList part = nullptr;
         int error = 0;
         bool renamed = false;
@@ -1158,7 +1153,9 @@ void TShellTreeViewEx::LinkFollow(PCItemIDList absolute)
     Q_UNUSED(absolute);
 }
 
-void TShellTreeViewEx::LinkRebuildCombo() {}
+void TShellTreeViewEx::LinkRebuildCombo()
+{
+}
 
 void TShellTreeViewEx::LinkListWatchers(bool on)
 {
