@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -300,11 +301,13 @@ TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
     EXPECT_EQ(strip->DragOverIndex(), 1);
     EXPECT_TRUE(WaitUntil([&] { return form->m_TabSet->Active() == 1; }, 5000));
     EXPECT_EQ(form->CurrentFolder(), b);
-    // Resting on the active tab re-selects it: the folder is shown again.
-    form->SetApplicationTitle("elsewhere");
+    // Resting on the active tab re-selects it (the tree is pointed at it again).
+    QSignalSpy hover(strip, &TTabControlEx::hoverActivate);
     move(0);
     move(1);
-    EXPECT_TRUE(WaitUntil([&] { return form->ApplicationTitle() == b + " - Brellin"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return hover.count() == 1; }, 5000));
+    EXPECT_EQ(hover.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(form->CurrentFolder(), b);
     // Leaving stops the timer.
     move(0);
     QDragLeaveEvent leave;
