@@ -48,6 +48,7 @@ class TShellStatusBar;
 struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
+class TShellTreeNode;
 class TShellTreeViewEx;
 class TTTKMouseGestures;
 
@@ -285,6 +286,7 @@ public:
     // The tree's options of the settings record (hot tracking, auto expand,
     // change delay); part of ApplyOptions.
     void ApplyTreeOptions();
+    void ShowTreePopup(TShellTreeNode *node, QPoint at);
 
 public Q_SLOTS:
     void mnuSettingKeyClick();
@@ -356,6 +358,8 @@ private:
     void BuildFiles();
     void s_DeleteCommand(bool toTrash);
     void s_UpdateFileActions();
+    // The paste and undo items of the list's background menu.
+    void AddListPasteAndUndo(QMenu *menu);
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();
