@@ -9,6 +9,8 @@
 #include "util/PathText.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -245,9 +247,15 @@ TEST_F(ShellTreeViewExTest, ChangeDelayProcessesOnlyTheLastSelection)
 // The watcher's reports come 1.5 s after a change; the cases share them.
 TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedOnes)
 {
-    const QByteArray deep = Dir("w/sel/deeper");
-    Dir("w/b");
-    Dir("w/d");
+    // Not below the temporary folder: the tree watches every expanded folder
+    // on the way, and a folder where other programs keep making entries
+    // (as /tmp under a parallel test run) never falls quiet for a report.
+    QTemporaryDir quiet(QDir::currentPath() + QStringLiteral("/tree-watch-XXXXXX"));
+    ASSERT_TRUE(quiet.isValid());
+    const QByteArray top = EncodeFileName(quiet.path());
+    for (const char *d : {"/w", "/w/sel", "/w/sel/deeper", "/w/b", "/w/d"}) ASSERT_EQ(::mkdir(top + d, 0755), 0);
+    FBase = top;
+    const QByteArray deep = top + "/w/sel/deeper";
     TShellTreeViewEx tree;
     // The watches are armed on the watcher's thread: a change made before
     // that would go unseen, so the test waits for them (OpenCount counts
