@@ -129,7 +129,12 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // ~QWidget closes the window, which moves the focus: the application's
+    // signals must not reach this object's slots once it is only a QWidget.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
