@@ -24,12 +24,12 @@ namespace {
 
 // Sends moves to a window the way the platform does, going through every
 // application filter. Returns nanoseconds per move.
-double MoveCost(QWindow *window, int moves)
+double MoveCost(QWindow *window, int moves, Qt::MouseButtons buttons = Qt::NoButton)
 {
     const double ms = BestOf(5, [&] {
         for (int i = 0; i < moves; ++i) {
             const QPointF pos(10 + i % 200, 10 + (i / 200) % 200);
-            QMouseEvent move(QEvent::MouseMove, pos, window->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+            QMouseEvent move(QEvent::MouseMove, pos, window->mapToGlobal(pos), Qt::NoButton, buttons,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(window, &move);
         }
@@ -74,15 +74,17 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const int moves = 20000;
     const double without = MoveCost(window.windowHandle(), moves);
+    const double withoutHeld = MoveCost(window.windowHandle(), moves, Qt::RightButton);
     TTTKMouseGestures mg;
     mg.GestureComponents = {"QWidget"};
     mg.StartHook();
     const double idle = MoveCost(window.windowHandle(), moves);
     mg.BeginGesture(QPoint(0, 0), &window);
-    const double drawing = MoveCost(window.windowHandle(), moves);
+    const double drawing = MoveCost(window.windowHandle(), moves, Qt::RightButton);
     mg.EndGesture();
     std::printf("mouse_move_ns_without_hook (baseline): %.0f\n", without);
     std::printf("mouse_move_ns_with_hook_idle: %.0f\n", idle);
+    std::printf("mouse_move_ns_right_held_without_hook (baseline): %.0f\n", withoutHeld);
     std::printf("mouse_move_ns_with_hook_drawing: %.0f\n", drawing);
     return 0;
 }

@@ -305,7 +305,6 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
-    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -342,6 +341,7 @@ void TMainForm::BuildPane()
     addToolBar(Qt::LeftToolBarArea, tBarTree);
 
     BuildBrowse();
+    BuildTree();
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

@@ -12,6 +12,7 @@
 #include "custom/frmEditShortCut.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
 #include "util/IniFile.h"
 
@@ -133,6 +134,8 @@ bool TMainForm::InPlaceEditActive() const
 {
     // The file list, the tree and the pane lists rename in place: their
     // editor is a child of the view's viewport and has the focus.
+    if (ShellTreeViewEx && ShellTreeViewEx->IsEditing())
+        return true;
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !isAncestorOf(focus))
         return false;
@@ -220,7 +223,7 @@ void TMainForm::mgListGestureStart(bool &cancel)
 
 void TMainForm::mgListGestureProgress(const QString &gesture, const QString &caption)
 {
-    ShellStatusBar->showMessage(caption.isEmpty() ? gesture : gesture + QLatin1Char(':') + caption);
+    ShellStatusBar->SetPanelText(0, caption.isEmpty() ? gesture : gesture + QLatin1Char(':') + caption);
 }
 
 void TMainForm::mgListGestureExec()
@@ -270,4 +273,12 @@ void TMainForm::StartKeysAndGestures()
         MouseGestureStart();
     ApplyShortCuts();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::KeyFocusChanged);
+    if (ShellTreeViewEx) {
+        connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this](bool editing) {
+            if (editing)
+                s_SuspendShortCut();
+            else
+                s_CheckShortCut();
+        });
+    }
 }

@@ -263,6 +263,17 @@ bool TTTKMouseGestures::eventFilter(QObject *watched, QEvent *event)
     // One copy of every real mouse event reaches the window first.
     const QPoint globalPos = me->globalPosition().toPoint();
     if (type == QEvent::MouseMove) {
+        if (FGestureMode && !(me->buttons() & Qt::RightButton)) {
+            // The release went elsewhere (another program took the pointer):
+            // the stroke is dropped rather than drawn on by plain moves.
+            FGestureMode = false;
+            FCapture = false;
+            FGestureString.clear();
+            FWindow.clear();
+            m_heldMenu.reset();
+            UpdateStopTimer();
+            return false;
+        }
         TrackMove(globalPos);
         return false;
     }

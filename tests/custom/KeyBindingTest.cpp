@@ -12,12 +12,14 @@
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
 #include "util/TextFile.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
@@ -156,6 +158,28 @@ TEST_F(KeyBindingFixture, TheAddressBoxSuspendsEveryBinding)
     EXPECT_EQ(Key(*form, "mnuHdnUpDir"), "BkSp");
     QTest::keyClick(form->ShellListViewEx, Qt::Key_Backspace);
     EXPECT_EQ(ups, 2);
+}
+
+TEST_F(KeyBindingFixture, AnInPlaceRenameInTheTreeSuspendsEveryBinding)
+{
+    ASSERT_TRUE(QDir(Base()).mkpath("folder"));
+    auto form = Shown();
+    form->ShellTreeViewEx->SetPath(Base() + "folder");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellTreeViewEx->Path() == Base() + "folder"; }, 10000));
+    ASSERT_TRUE(form->ShellTreeViewEx->BeginRename());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->m_bIsShortCutOn);
+    EXPECT_EQ(Key(*form, "mnuFileChgName"), "");
+    form->s_CheckShortCut(); // refused while the edit runs
+    EXPECT_FALSE(form->m_bIsShortCutOn);
+
+    auto *editor = form->ShellTreeViewEx->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->ShellTreeViewEx->IsEditing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->m_bIsShortCutOn);
+    EXPECT_EQ(Key(*form, "mnuFileChgName"), "F2");
 }
 
 TEST(CommandSet, WalkAndGeneratedNames)

@@ -162,7 +162,7 @@ TEST_F(GesturePageFixture, TheMainWindowLoadsAndSwitchesGestures)
     form->mgList->BeginGesture(QPoint(0, 0), &target);
     form->mgList->TrackMove(QPoint(0, 50));
     form->mgList->TrackMove(QPoint(50, 50));
-    EXPECT_EQ(form->ShellStatusBar->currentMessage(), "↓→:タブを閉じる(&C)");
+    EXPECT_EQ(form->ShellStatusBar->PanelText(0), "↓→:タブを閉じる(&C)");
     form->mgList->EndGesture();
 
     // Options: off clears the bindings, on again reloads them.

@@ -256,10 +256,22 @@ TEST(MouseGestureHook, ContextMenuWaitsForTheRelease)
     EXPECT_EQ(target->menus, 2);
     EXPECT_EQ(target->releases, 2);
 
+    // A release lost to another program: the next plain move drops the stroke.
+    QTest::mousePress(w, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(mg.GestureMode());
+    QMouseEvent lostMove(QEvent::MouseMove, QPointF(100, 200), w->mapToGlobal(QPointF(100, 200)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &lostMove);
+    EXPECT_FALSE(mg.GestureMode());
+    EXPECT_EQ(mg.GestureString(), "");
+    QTest::mouseRelease(w, Qt::RightButton, {}, QPoint(100, 200));
+    QTest::qWait(50);
+    const int menusBefore = target->menus;
+
     // Over a class that is not allowed no gesture starts.
     mg.GestureComponents = {"QLabel"};
     QTest::mousePress(w, Qt::RightButton, {}, QPoint(100, 100));
     EXPECT_FALSE(mg.GestureMode());
-    EXPECT_EQ(target->menus, 3);
+    EXPECT_EQ(target->menus, menusBefore + 1);
     QTest::mouseRelease(w, Qt::RightButton, {}, QPoint(100, 100));
 }

@@ -282,6 +282,11 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
 TShellListViewEx::~TShellListViewEx()
 {
     FStateChange = true; // no row requests while the children go
+    // The views ask the model while they go; the list goes after them.
+    delete FDetails;
+    FDetails = nullptr;
+    delete FIcons;
+    FIcons = nullptr;
     delete FShellFileList;
     FShellFileList = nullptr;
 }
