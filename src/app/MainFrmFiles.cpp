@@ -200,6 +200,24 @@ void TMainForm::s_UpdateFileActions()
         del->setEnabled(selected || (ShellTreeViewEx && ShellTreeViewEx->Selected()));
 }
 
+void TMainForm::AddListPasteAndUndo(QMenu *menu)
+{
+    menu->addSeparator();
+    // Paste shows only where the tree shows a file-system folder and the
+    // clipboard holds files; undo only when there is something to undo.
+    const bool canPaste = ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles()
+                          && (!ShellTreeViewEx || !ShellTreeViewEx->Path().isEmpty());
+    if (canPaste) {
+        QAction *paste = menu->addAction(QStringLiteral("貼り付け(&P)"), this, &TMainForm::mnuEditPasteClick);
+        paste->setObjectName(QStringLiteral("mnuListPaste"));
+    }
+    const QString undo = GetUndo();
+    if (!undo.isEmpty()) {
+        QAction *item = menu->addAction(undo, this, &TMainForm::mnuEditUndoClick);
+        item->setObjectName(QStringLiteral("mnuListUndo"));
+    }
+}
+
 void TMainForm::mnuFilePropertyClick()
 {
     if (ShellListViewEx->SelCount() > 0) {
