@@ -30,7 +30,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,8 +130,8 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
 
 TMainForm::~TMainForm()
 {
-    // ~QWidget closes the window, which moves the focus: the application's
-    // signals must not reach this object's slots once it is only a QWidget.
+    // Children losing the focus while they are destroyed must not reach
+    // the half-destroyed window through the application's signals.
     disconnect(qApp, nullptr, this, nullptr);
 }
 
@@ -241,13 +240,8 @@ void TMainForm::BuildControls()
     cBarTab->setMovable(false);
     cBarTab->setFloatable(false);
     cBarTab->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    TabControlEx = new QTabBar(cBarTab);
-    TabControlEx->setObjectName(QStringLiteral("TabControlEx"));
-    TabControlEx->setExpanding(false);
-    TabControlEx->setDocumentMode(true);
-    TabControlEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cBarTab->addWidget(TabControlEx);
     addToolBar(Qt::BottomToolBarArea, cBarTab);
+    BuildTabs();
 
     setStatusBar(ShellStatusBar);
 
@@ -408,6 +402,7 @@ void TMainForm::FormCreate()
     const TMemIniFile ini(IniFileName());
     ReadLayout(ini, QStringLiteral("Form"));
     LoadOptions(ini);
+    LoadTabLists(); // the tab colours before the options reach the strip
     ApplyOptions();
 
     // The custom toolbar's icon folder and the template folder of new files.
@@ -460,6 +455,7 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::FormShow()
 {
     BrowseFirstShow();
+    ShowTabsAtStart();
     ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
