@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ccache qt6-base-dev qt6-base-dev-tools libgl-dev
           googletest libgtest-dev libgmock-dev
-          xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk)
+          xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk
+          util-linux mount)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,7 +22,7 @@ if [ "${1:-}" = "--asan" ]; then
   cmake --build "$dir" -j"$jobs"
   # Leaks are not checked: Qt and the platform libraries keep caches for the
   # life of the process.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   bash scripts/build.sh

@@ -628,6 +628,7 @@ TEST_F(MainFormFixture, SecondStartHandsOverRawArgumentBytes)
     second.start("sh", {"-c", "exec \"$0\" \"$(printf '%s/bad\\377\\376name' \"$1\")\" plain", BRELLIN_EXE, dir.path()});
     ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    ::rmdir(raw.constData()); // QTemporaryDir cannot name it
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(EncodeFileName(received[0]), raw);
     EXPECT_EQ(received[1], "plain");
