@@ -21,12 +21,26 @@
 //   raw_bytes_per_item  heap growth of the raw loop per entry (it keeps
 //                       nothing); raw_keep_bytes_per_item: a loop that keeps
 //                       each name and its struct stat in a vector
+// The file list view (details style, 1000x700, on the platform Qt picks;
+// offscreen without a display):
+//   first_paint_ms      from the folder change until the first screen of
+//                       rows has been painted
+//   first_paint_after_model_ms  the part of it after the model's rows were in
+//   scroll_page_ms      painting one page after a jump to the middle
+//   scroll_page_icons_ms  the same in the large-icon style
+//   view_bytes_per_item heap a details view adds per entry beyond the model
+//   view_icons_bytes_per_item  the same for the icon and list styles
 
 #include "BenchCommon.h"
 #include "shell/ShellFileList.h"
+#include "shell/ui/ShellListModel.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "util/PathText.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QListView>
+#include <QTreeView>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -204,11 +218,111 @@ void Measure(const std::string &dir, const std::string &suffix)
     FreeItemID(folder);
 }
 
+void WaitIdle(TShellListViewEx &view)
+{
+    while (view.IsBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+void MeasureView(const std::string &dir, const std::string &suffix)
+{
+    QTemporaryDir emptyDir;
+    PItemIDList folder = PathToItemID(DecodeFileName(QByteArray::fromStdString(dir)));
+    PItemIDList empty = PathToItemID(emptyDir.path());
+    if (!folder || !empty) return;
+    TShellListViewEx view;
+    view.resize(1000, 700);
+    view.SetViewStyle(vsReport);
+    view.show();
+    view.SetNameSpace(folder); // warms the caches
+    WaitIdle(view);
+    while (!TShellListModel::TypesReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    double first = 1e300, afterModel = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        view.SetNameSpace(empty);
+        WaitIdle(view);
+        QElapsedTimer t;
+        t.start();
+        view.SetNameSpace(folder);
+        WaitIdle(view);
+        const double ready = t.nsecsElapsed() / 1e6;
+        view.ItemView()->viewport()->repaint();
+        const double painted = t.nsecsElapsed() / 1e6;
+        first = std::min(first, painted);
+        afterModel = std::min(afterModel, painted - ready);
+    }
+    Print("first_paint_ms", suffix, first);
+    Print("first_paint_after_model_ms", suffix, afterModel);
+
+    auto scrollPage = [&] {
+        const int count = view.FileList()->Count();
+        double best = 1e300;
+        for (int row : {count / 2, count / 3, count * 2 / 3}) {
+            view.ItemView()->scrollTo(view.Model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+            QCoreApplication::processEvents();
+            best = std::min(best, BestOf(1, [&] { view.ItemView()->viewport()->repaint(); }));
+        }
+        return best;
+    };
+    Print("scroll_page_ms", suffix, scrollPage());
+    view.SetViewStyle(vsIcon);
+    QCoreApplication::processEvents();
+    Print("scroll_page_icons_ms", suffix, scrollPage());
+    view.SetViewStyle(vsReport);
+
+    view.SetAllRowsSelected(true);
+    const int count = view.FileList()->Count();
+    // The view's own structures (row layout, header, selection): a second
+    // details view and a second icon view set up as the list's own, shown,
+    // then given the filled model, painted and scrolled; their heap growth is
+    // what a view costs per row.
+    auto viewCost = [&](QAbstractItemView *probe) {
+        // The window and its backing store first: they cost the same for any
+        // folder.
+        probe->resize(1000, 700);
+        probe->show();
+        QCoreApplication::processEvents();
+        probe->viewport()->repaint();
+        const size_t start = HeapInUse();
+        probe->setModel(view.Model());
+        probe->setSelectionModel(view.SelectionModel());
+        QCoreApplication::processEvents();
+        probe->viewport()->repaint();
+        probe->scrollTo(view.Model()->index(count / 2, 0), QAbstractItemView::PositionAtCenter);
+        QCoreApplication::processEvents();
+        probe->viewport()->repaint();
+        return count ? std::max(0.0, double(HeapInUse()) - double(start)) / count : 0.0;
+    };
+    {
+        QTreeView details;
+        details.setUniformRowHeights(true);
+        details.setRootIsDecorated(false);
+        details.setItemsExpandable(false);
+        Print("view_bytes_per_item", suffix, viewCost(&details));
+    }
+    {
+        QListView icons;
+        icons.setUniformItemSizes(true);
+        icons.setLayoutMode(QListView::SinglePass);
+        icons.setWrapping(true);
+        icons.setFlow(QListView::LeftToRight);
+        icons.setGridSize(QSize(96, 64));
+        Print("view_icons_bytes_per_item", suffix, viewCost(&icons));
+    }
+    FreeItemID(folder);
+    FreeItemID(empty);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The view is measured on the offscreen platform unless a display is there.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::vector<int> counts;
     std::string existing;
     if (argc > 1) counts.push_back(std::atoi(argv[1]));
@@ -217,6 +331,7 @@ int main(int argc, char **argv)
 
     if (!existing.empty()) {
         Measure(existing, std::to_string(counts[0]));
+        MeasureView(existing, std::to_string(counts[0]));
         return 0;
     }
     for (int count : counts) {
@@ -226,6 +341,7 @@ int main(int argc, char **argv)
             return 1;
         }
         Measure(tmp.path().toStdString(), std::to_string(count));
+        MeasureView(tmp.path().toStdString(), std::to_string(count));
     }
     return 0;
 }

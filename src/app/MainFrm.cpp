@@ -300,7 +300,6 @@ void TMainForm::BuildPane()
         layout->addWidget(placeholder);
         TabTree->addWidget(page);
     }
-    BuildTree();
 
     tBarTree = new QToolBar(this);
     tBarTree->setObjectName(QStringLiteral("tBarTree"));
@@ -337,6 +336,8 @@ void TMainForm::BuildPane()
     addToolBar(Qt::LeftToolBarArea, tBarTree);
 
     BuildBrowse();
+    BuildTree();
+    BuildFiles();
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

@@ -91,9 +91,7 @@ void TMainForm::BuildBrowse()
         if (!ShellListViewEx->ShellTreeView()) ShellTreeViewExChange(ShellListViewEx->NameSpace());
     });
     connect(list, &TShellListViewEx::renameFailed, this, [this](const QString &name, int error) {
-        MsgBox(this, QMessageBox::Warning,
-               error == EEXIST ? QStringLiteral("%1 は既に存在します。").arg(name)
-                               : QStringLiteral("%1 に名前を変更できません。\r\n%2").arg(name, QString::fromLocal8Bit(std::strerror(error))));
+        MsgBox(this, QMessageBox::Warning, RenameFailedText(name, error));
     });
     connect(list, &TShellListViewEx::popupRequested, this, [this](QPoint at) {
         // The list's own menu until the file commands bring the full one.

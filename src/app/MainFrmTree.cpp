@@ -3,13 +3,14 @@
 
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
+#include "shell/DirMonitor.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QStackedWidget>
 
-#include <cerrno>
 
 void TMainForm::BuildTree()
 {
@@ -23,17 +24,24 @@ void TMainForm::BuildTree()
     // Processed at once until the window has been shown.
     ShellTreeViewEx->SetChangeDelay(0);
     TreeCanClose = [this] { return ShellTreeViewEx->CanClose(); };
+    // A listing stuck on a dead mount is dropped when the user closes anyway.
+    TreeCancelWork = [this] { ShellTreeViewEx->CancelBusy(); };
+
+    // The tree drives the window: its change event writes the folder into
+    // the window, and the linked list follows the tree.
+    connect(ShellTreeViewEx, &TShellTreeViewEx::OnChange, this, [this](TShellTreeNode *node) {
+        if (node && node->IsValid()) ShellTreeViewExChange(node->Data()->RootItemID());
+    });
+    ShellTreeViewEx->SetShellListView(ShellListViewEx);
+    // Editing a name in place: the folder monitor would report the change
+    // half-way.
+    connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this](bool editing) {
+        if (editing) DirMonitor->SetActive(false);
+    });
 
     connect(ShellTreeViewEx, &TShellTreeViewEx::renameFailed, this,
-            [this](const QString &oldName, const QString &newName, int error) {
-                QString text;
-                if (error == EEXIST)
-                    text = QStringLiteral("「%1」の名前を変更できません。同じ名前のファイルまたはフォルダが既に存在します。")
-                               .arg(oldName);
-                else
-                    text = QStringLiteral("「%1」の名前を「%2」に変更できません。\r\n%3")
-                               .arg(oldName, newName, QString::fromLocal8Bit(strerror(error)));
-                MsgBox(this, QMessageBox::Warning, text);
+            [this](const QString &, const QString &newName, int error) {
+                MsgBox(this, QMessageBox::Warning, RenameFailedText(newName, error));
             });
 }
 

@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 TMsgBoxHandler &Handler()
 {
@@ -26,4 +29,11 @@ TMsgBoxHandler SetMsgBoxHandler(TMsgBoxHandler handler)
     TMsgBoxHandler previous = std::move(Handler());
     Handler() = std::move(handler);
     return previous;
+}
+
+QString RenameFailedText(const QString &newName, int error)
+{
+    if (error == EEXIST)
+        return QStringLiteral("%1 は既に存在します。").arg(newName);
+    return QStringLiteral("%1 に名前を変更できません。\r\n%2").arg(newName, QString::fromLocal8Bit(std::strerror(error)));
 }

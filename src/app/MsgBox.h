@@ -16,3 +16,6 @@ QMessageBox::StandardButton MsgBox(QWidget *parent, QMessageBox::Icon icon, cons
 // Replaces the box by `handler` (an empty handler restores the real box);
 // returns the previous handler.
 TMsgBoxHandler SetMsgBoxHandler(TMsgBoxHandler handler);
+
+// The text told when an entry cannot be given a new name (errno value).
+QString RenameFailedText(const QString &newName, int error);

@@ -147,6 +147,31 @@ TEST_F(ShellTreeViewExTest, PathsAreFoundInFolderOrderWithMarksAndHiddenFolders)
     EXPECT_EQ(tree.Selected()->Text(), QStringLiteral("コンピューター"));
 }
 
+TEST_F(ShellTreeViewExTest, RefreshMergesChangesAroundTheNodesThatStay)
+{
+    for (const char *name : {"m/b", "m/d/inner", "m/f"}) Dir(name);
+    TShellTreeViewEx tree;
+    tree.SetPath(Text(FBase + "/m/d/inner"));
+    TShellTreeNode *inner = tree.Selected();
+    TShellTreeNode *d = inner->ParentNode();
+    TShellTreeNode *m = d->ParentNode();
+    ASSERT_EQ(ChildTexts(m), (QStringList{"b", "d", "f"}));
+    for (const char *name : {"m/a", "m/c", "m/e", "m/g1", "m/g2"}) Dir(name);
+    ASSERT_EQ(::rmdir(FBase + "/m/b"), 0);
+    ASSERT_EQ(::rmdir(FBase + "/m/f"), 0);
+    tree.RefreshFolder();
+    EXPECT_EQ(ChildTexts(m), (QStringList{"a", "c", "d", "e", "g1", "g2"}));
+    // The node that stays is the same node, still open, still selected.
+    EXPECT_EQ(m->ChildNode(2), d);
+    EXPECT_TRUE(d->isExpanded());
+    EXPECT_EQ(tree.Selected(), inner);
+    // New nodes get their marks: "a" has no sub-folder, "d" has one.
+    EXPECT_FALSE(m->ChildNode(0)->HasChildrenMark());
+    Dir("m/a/sub");
+    tree.RefreshFolder();
+    EXPECT_TRUE(m->ChildNode(0)->HasChildrenMark());
+}
+
 TEST_F(ShellTreeViewExTest, BackAndForwardLists)
 {
     QList<QByteArray> folders;

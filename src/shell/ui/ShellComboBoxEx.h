@@ -34,6 +34,7 @@ public:
     PCItemIDList GetParentItemID() const override;
     PCItemIDList GetRootItemID() const override { return FOwnRootItemID; }
     bool IsValid() const override { return FPartItemID && FOwnRootItemID; }
+    TShellComboBoxEx *Owner() const { return FOwner; }
 
     bool Inserted() const { return FInserted; }
     TShellComboItem *Parent() const { return FParent; }
@@ -131,8 +132,12 @@ public:
     void PickRow(int row);
 
 Q_SIGNALS:
-    // A row was picked; with a linked tree the tree has been pointed at it.
-    void folderPicked(PCItemIDList absolute);
+    // A row was picked (NameSpace is its folder); with a linked tree the
+    // tree has been pointed at it.
+    void folderPicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     friend class TShellComboList;

@@ -164,6 +164,7 @@ protected:
     {
         bool canDrag = true;
         Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
+        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
     }
 
 private:
@@ -230,6 +231,7 @@ protected:
     {
         bool canDrag = true;
         Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
+        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
     }
 
 private:
@@ -247,6 +249,7 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
     FModel = new TShellListModel(this);
     FSelection = new QItemSelectionModel(FModel, this);
     MakeViews();
+    InstallDropHandling();
 
     connect(FSelection, &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
@@ -282,6 +285,11 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
 TShellListViewEx::~TShellListViewEx()
 {
     FStateChange = true; // no row requests while the children go
+    // The views ask the model while they go; the list goes after them.
+    delete FDetails;
+    FDetails = nullptr;
+    delete FIcons;
+    FIcons = nullptr;
     delete FShellFileList;
     FShellFileList = nullptr;
 }
@@ -722,6 +730,7 @@ bool TShellListViewEx::RenameRow(int row, const QString &newName)
 
 void TShellListViewEx::ShowPopupMenu(QPoint globalPos)
 {
+    if (PopupForSelection(globalPos)) return;
     if (FShellPopupMenu) FShellPopupMenu->popup(globalPos);
     else Q_EMIT popupRequested(globalPos);
 }

@@ -3,7 +3,9 @@
 #include "shell/BackgroundJobs.h"
 #include "shell/IconCache.h"
 #include "shell/ShellNamespace.h"
+#include "shell/ui/ShellComboBoxEx.h"
 #include "shell/ui/ShellCtrlList.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "util/PathText.h"
 
 #include <QApplication>
@@ -76,6 +78,14 @@ public:
         const int size = qMax(8, icon.width() / 2);
         const QRect at(icon.left(), icon.bottom() - size + 1, size, size);
         OverlayIcon(node->OverlayIndex()).paint(painter, at);
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The node under a pending click or a right press looks selected.
+        TShellTreeNode *node = TShellTreeViewEx::NodeOf(FTree->itemFromIndex(index));
+        if (node && node == FTree->DropHighlighted()) option->state |= QStyle::State_Selected;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -155,6 +165,7 @@ QVariant TShellTreeNode::data(int column, int role) const
 
 void TShellTreeNode::SetHasChildren(bool hasChildren)
 {
+    if (hasChildren == FHasChildren && childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator) return;
     FHasChildren = hasChildren;
     setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -226,6 +237,8 @@ TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
 TShellTreeViewEx::~TShellTreeViewEx()
 {
     FDestroying = true;
+    SetShellListView(nullptr);
+    SetShellComboBox(nullptr);
     TShellCtrlList::Instance().Remove(this);
     FShDirWatcher->Stop();
     FChangeTimer.stop();
@@ -347,16 +360,11 @@ bool TShellTreeViewEx::UpDateFolder(TShellTreeNode *node)
 void TShellTreeViewEx::RefreshFolder()
 {
     std::vector<PTreeListing> listings;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        TShellTreeNode *node = NodeOf(*it);
-        if (!node->IsValid() || ListingPending(node->Key())) continue;
-        bool visible = true;
-        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && visible; p = p->parent())
-            visible = p->isExpanded();
-        if (!visible) continue;
-        const bool merge = node->isExpanded() || node->childCount() > 0;
+    ForEachShownNode([&](TShellTreeNode *node, bool expanded) {
+        if (!node->IsValid() || ListingPending(node->Key())) return;
+        const bool merge = expanded || node->childCount() > 0;
         listings.push_back(std::make_unique<TTreeListing>(node->Key(), node->Data()->RootItemID(), merge));
-    }
+    });
     if (listings.empty()) return;
     RunListings(std::move(listings), [this](std::vector<PTreeListing> &done) {
         // In tree order: a merge may take away nodes listed after it.
@@ -369,18 +377,29 @@ void TShellTreeViewEx::RefreshFolder()
     });
 }
 
+void TShellTreeViewEx::ForEachShownNode(const std::function<void(TShellTreeNode *, bool)> &visit) const
+{
+    // By model index: asking an item whether it is expanded looks for it
+    // among its siblings, which over thousands of nodes adds up.
+    QAbstractItemModel *m = model();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int rows = m->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = m->index(row, 0, parent);
+            TShellTreeNode *node = NodeOf(itemFromIndex(index));
+            const bool expanded = node->childCount() > 0 && isExpanded(index);
+            visit(node, expanded);
+            if (expanded) walk(index);
+        }
+    };
+    walk(QModelIndex());
+}
+
 void TShellTreeViewEx::ApplyFresh(TShellTreeNode *node, TTreeListing &listing)
 {
     if (!listing.Fresh || node->childCount() > 0) return;
     node->Data()->TakeNodeAttributes(*listing.Fresh);
     node->Data()->SetOwner(node);
-}
-
-TShellTreeNode *TShellTreeViewEx::InsertNode(TShellTreeNode *parent, int index, TShellFolderItem *item)
-{
-    auto *node = new TShellTreeNode(this, item);
-    parent->insertChild(index, node);
-    return node;
 }
 
 void TShellTreeViewEx::MergeChildren(TShellTreeNode *node, TTreeListing &listing)
@@ -389,18 +408,27 @@ void TShellTreeViewEx::MergeChildren(TShellTreeNode *node, TTreeListing &listing
     FMerging = true;
     setUpdatesEnabled(false);
     PShellFolder folder = listing.Folder;
+    // First decide, walking the nodes and the sorted items together: which
+    // nodes stay, which go, and which new items go before each staying node
+    // (or at the end). Then change the tree: nodes are inserted in runs, so
+    // a folder of thousands of sub-folders is not inserted one row at a time.
+    QList<TShellTreeNode *> gone;
+    QList<QPair<TShellTreeNode *, std::vector<TShellFolderItem *>>> runs; // before node (nullptr: the end)
+    std::vector<TShellFolderItem *> run;
     int cursor = 0;
+    const int count = node->childCount();
     for (TShellFolderItem *&item : listing.Items) {
         for (;;) {
-            TShellTreeNode *child = cursor < node->childCount() ? node->ChildNode(cursor) : nullptr;
-            if (!child || !child->IsValid()) {
-                if (child) { // a node without data is dropped where it stands
-                    DeleteNode(child);
-                    continue;
-                }
-                InsertNode(node, cursor++, item);
+            TShellTreeNode *child = cursor < count ? node->ChildNode(cursor) : nullptr;
+            if (!child) {
+                run.push_back(item);
                 item = nullptr;
                 break;
+            }
+            if (!child->IsValid()) { // a node without data goes
+                gone.append(child);
+                ++cursor;
+                continue;
             }
             const TItemIDCompare r = CompareItemIDs(child->Data()->PartItemID(), item->PartItemID(), folder.data());
             if (r == icSame) {
@@ -410,18 +438,30 @@ void TShellTreeViewEx::MergeChildren(TShellTreeNode *node, TTreeListing &listing
                     child->Data()->TakeNodeAttributes(*item);
                     child->Data()->SetOwner(child);
                 }
+                if (!run.empty()) runs.append({child, std::move(run)});
+                run.clear();
                 ++cursor;
                 break;
             }
             if (r == icAfter) {
-                InsertNode(node, cursor++, item);
+                run.push_back(item);
                 item = nullptr;
                 break;
             }
-            DeleteNode(child); // before the item, or the comparison failed
+            gone.append(child); // before the item, or the comparison failed
+            ++cursor;
         }
     }
-    while (node->childCount() > cursor) DeleteNode(node->ChildNode(node->childCount() - 1));
+    for (; cursor < count; ++cursor) gone.append(node->ChildNode(cursor));
+    if (!run.empty()) runs.append({nullptr, std::move(run)});
+
+    for (TShellTreeNode *child : gone) DeleteNode(child);
+    for (auto &[before, items] : runs) {
+        QList<QTreeWidgetItem *> nodes;
+        nodes.reserve(qsizetype(items.size()));
+        for (TShellFolderItem *item : items) nodes.append(new TShellTreeNode(this, item));
+        node->insertChildren(before ? node->indexOfChild(before) : node->childCount(), nodes);
+    }
     // A folder without sub-folders shows no expand button.
     if (node->childCount() == 0 && node != RootNode()) {
         node->SetHasChildren(false);
@@ -741,11 +781,11 @@ void TShellTreeViewEx::CollapseOffPath(TShellTreeNode *node)
 {
     // Single-expand mode: only the nodes on the way to the clicked one stay
     // open.
-    QList<QTreeWidgetItem *> open;
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->isExpanded() && !IsInside(node, *it)) open.append(*it);
-    for (QTreeWidgetItem *item : open)
-        if (item != RootNode()) item->setExpanded(false);
+    QList<TShellTreeNode *> open;
+    ForEachShownNode([&](TShellTreeNode *n, bool expanded) {
+        if (expanded && n != RootNode() && !IsInside(node, n)) open.append(n);
+    });
+    for (TShellTreeNode *n : open) n->setExpanded(false);
     node->setExpanded(true);
 }
 
@@ -860,16 +900,20 @@ void TShellTreeViewEx::SetIncludeHidden(bool value)
 {
     if (value == FIncludeHidden) return;
     FIncludeHidden = value;
+    if (FShellListView) FShellListView->SetIncludeHidden(value);
     RefreshFolder();
     LinkRebuildCombo();
+    if (FShellListView) FShellListView->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetShVirtuaItems(TShVirtuaItems value)
 {
     if (value == FShVirtuaItems) return;
     FShVirtuaItems = value;
+    if (FShellListView) FShellListView->SetShVirtuaItems(value);
     RefreshFolder();
     LinkRebuildCombo();
+    if (FShellListView) FShellListView->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetCheckboxes(bool value)
@@ -909,7 +953,8 @@ void TShellTreeViewEx::SetHotTrack(bool value)
 void TShellTreeViewEx::changeEvent(QEvent *event)
 {
     QTreeWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::ThemeChange) {
         // New system settings: icons are looked up again.
         for (QTreeWidgetItemIterator it(this); *it; ++it)
             if (TShellTreeNode *node = NodeOf(*it); node->Data()) node->Data()->ResetImages();
@@ -944,16 +989,11 @@ void TShellTreeViewEx::UpdateWatchedFolders()
     // The folders of the expanded nodes that are shown: that is where a new
     // or removed sub-folder shows in the tree.
     QList<QByteArray> paths;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        TShellTreeNode *node = NodeOf(*it);
-        if (!node->isExpanded() || !node->IsValid() || ListingPending(node->Key())) continue;
-        bool shown = true;
-        for (QTreeWidgetItem *p = node->QTreeWidgetItem::parent(); p && shown; p = p->parent())
-            shown = p->isExpanded();
-        if (!shown) continue;
+    ForEachShownNode([&](TShellTreeNode *node, bool expanded) {
+        if (!expanded || !node->IsValid() || ListingPending(node->Key())) return;
         const QByteArray path = node->Data()->PathBytes();
         if (!path.isEmpty()) paths.append(path);
-    }
+    });
     // The folders are checked on a worker (the watcher stats them again,
     // which the kernel then answers from its cache).
     const quint64 serial = ++FWatchSerial;
@@ -1148,26 +1188,49 @@ void TShellTreeViewEx::PlaceAmongSiblings(TShellTreeNode *node)
 
 // ---- links ---------------------------------------------------------------------------
 
-void TShellTreeViewEx::LinkFollow(PCItemIDList absolute)
-{
-    Q_UNUSED(absolute);
-}
-
-void TShellTreeViewEx::LinkRebuildCombo()
-{
-}
-
-void TShellTreeViewEx::LinkListWatchers(bool on)
-{
-    Q_UNUSED(on);
-}
+TShellListViewEx *TShellTreeViewEx::ShellListView() const { return FShellListView; }
+TShellComboBoxEx *TShellTreeViewEx::ShellComboBox() const { return FShellComboBox; }
 
 void TShellTreeViewEx::SetShellListView(TShellListViewEx *list)
 {
+    if (list == FShellListView) return;
+    if (FShellListView && FShellListView->ShellTreeView() == this) FShellListView->SetShellTreeView(nullptr);
     FShellListView = list;
+    if (!list) return;
+    list->SetShellTreeView(this);
+    list->SetShVirtuaItems(FShVirtuaItems);
+    list->SetIncludeHiddenField(FIncludeHidden);
+    list->SetNameSpace(NameSpace());
 }
 
 void TShellTreeViewEx::SetShellComboBox(TShellComboBoxEx *combo)
 {
+    if (combo == FShellComboBox) return;
+    if (FShellComboBox && FShellComboBox->ShellTreeView() == this) FShellComboBox->SetShellTreeView(nullptr);
     FShellComboBox = combo;
+    if (!combo) return;
+    combo->SetShellTreeView(this);
+    LinkRebuildCombo();
+}
+
+void TShellTreeViewEx::LinkFollow(PCItemIDList absolute)
+{
+    if (FShellComboBox) FShellComboBox->SetNameSpace(absolute);
+    if (FShellListView) FShellListView->SetNameSpace(absolute);
+}
+
+void TShellTreeViewEx::LinkRebuildCombo()
+{
+    if (!FShellComboBox) return;
+    FShellComboBox->SetShVirtuaItems(FShVirtuaItems);
+    FShellComboBox->SetIncludeHidden(FIncludeHidden);
+    FShellComboBox->InitData();
+    FShellComboBox->SetNameSpace(NameSpace());
+}
+
+void TShellTreeViewEx::LinkListWatchers(bool on)
+{
+    if (!FShellListView) return;
+    if (on) FShellListView->ResumeChangeNotify();
+    else FShellListView->SuspendChangeNotify();
 }

@@ -162,9 +162,13 @@ public:
     void SetTopCollapsible(bool value);
 
     // ---- links ----
-    TShellListViewEx *ShellListView() const { return FShellListView; }
+    // Linking a list gives it the tree as back reference, the tree's
+    // ShVirtuaItems and IncludeHidden, and the tree's folder; the list then
+    // follows every selection. The same for the combo box, which is rebuilt.
+    // nullptr unlinks (the old control's back reference is cleared).
+    TShellListViewEx *ShellListView() const;
     void SetShellListView(TShellListViewEx *list);
-    TShellComboBoxEx *ShellComboBox() const { return FShellComboBox; }
+    TShellComboBoxEx *ShellComboBox() const;
     void SetShellComboBox(TShellComboBoxEx *combo);
 
     // ---- watching ----
@@ -249,12 +253,14 @@ private:
                      std::function<void(std::vector<PTreeListing> &)> apply);
     void MergeChildren(TShellTreeNode *node, TTreeListing &listing);
     void ApplyFresh(TShellTreeNode *node, TTreeListing &listing);
-    TShellTreeNode *InsertNode(TShellTreeNode *parent, int index, TShellFolderItem *item);
     // Deletes the node and its subtree; a selection inside moves to the
     // nearest existing parent first.
     void DeleteNode(TShellTreeNode *node);
     void DeleteChildren(TShellTreeNode *node);
     bool IsInside(const QTreeWidgetItem *node, const QTreeWidgetItem *ancestor) const;
+    // Every node that is shown (its parents are expanded), in tree order;
+    // expanded tells whether its children are shown.
+    void ForEachShownNode(const std::function<void(TShellTreeNode *node, bool expanded)> &visit) const;
     bool ListingPending(quint64 key) const { return FPendingNodes.contains(key); }
     void AfterListing();
     void RetryPendingNavigation();
@@ -292,8 +298,8 @@ private:
     TShellTreeNode *FUndoItem = nullptr;
     QList<TShellTreeNode *> FUndoList;
     QList<TShellTreeNode *> FRedoList;
-    TShellComboBoxEx *FShellComboBox = nullptr;
-    TShellListViewEx *FShellListView = nullptr;
+    QPointer<TShellComboBoxEx> FShellComboBox;
+    QPointer<TShellListViewEx> FShellListView;
 
     int FChangeDelay = 0;
     bool FAutoExpand = false;
