@@ -5,6 +5,7 @@
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPoint>
@@ -107,13 +108,17 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     TMemIniFile keys(base.filePath("ShortCut.ini"));
     keys.WriteString("ShortCut", "mnuFileExit", "Ctrl+Q");
     ASSERT_TRUE(keys.UpdateFile());
+    // The tab shows an empty folder: no item lies under the strokes, and no
+    // item's hint can open a window.
+    ASSERT_TRUE(QDir(base.path()).mkdir("empty"));
+    ASSERT_TRUE(WriteListFile(base.filePath("DirList.ini"), {base.filePath("empty")}));
     Start();
     const int shown = VisibleWindows();
     ASSERT_GE(shown, 1);
 
     // The file list (right of the side pane) and the empty end of the
     // standard toolbar both have a context menu.
-    const QPoint list(500, 300), bar(790, 75);
+    const QPoint list(600, 350), bar(790, 75);
     for (const QPoint &at : {list, bar}) {
         // A right click without movement opens it.
         Xdo({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
