@@ -297,6 +297,8 @@ private:
     void BuildFiles();
     void s_DeleteCommand(bool toTrash);
     void s_UpdateFileActions();
+    // The paste and undo items of the list's background menu.
+    void AddListPasteAndUndo(QMenu *menu);
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();

@@ -4,6 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
+#include "dnd/FileDropTarget.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
@@ -11,6 +12,7 @@
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellPopupMenu.h"
@@ -22,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDrag>
 #include <QFileInfo>
 #include <QMenu>
@@ -115,6 +119,71 @@ void TMainForm::BuildFiles()
         });
     }
 
+    if (ShellTreeViewEx) {
+        TShellTreeViewEx *tree = ShellTreeViewEx;
+        // Drops onto the tree's folders; a node the drag stays over opens.
+        auto hoverNode = std::make_shared<std::pair<TShellTreeNode *, int>>(nullptr, 0);
+        InstallFolderDrops(
+            tree,
+            [tree](QPoint pos) -> QByteArray {
+                auto *node = static_cast<TShellTreeNode *>(tree->itemAt(pos));
+                if (!node || !node->IsValid() || !node->Data()->HasShAttributesOf(iaDropTarget)) return {};
+                return node->Data()->PathBytes();
+            },
+            [tree, hoverNode](const QPoint *pos) {
+                auto *node = pos ? static_cast<TShellTreeNode *>(tree->itemAt(*pos)) : nullptr;
+                tree->SetDropHighlighted(node);
+                if (node != hoverNode->first) *hoverNode = {node, 0};
+                else if (node && ++hoverNode->second > 30 && node->childCount() + int(node->HasChildrenMark()) > 0) {
+                    node->setExpanded(true);
+                    hoverNode->second = 0;
+                }
+            });
+        // The merged context menu of a folder of the tree.
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](QPoint pos) {
+            auto *node = static_cast<TShellTreeNode *>(tree->itemAt(pos));
+            if (!node) node = tree->Selected();
+            if (!node || !node->IsValid() || node->Level() == 0) return;
+            TShellIDList list;
+            list.SetParentID(node->Data()->ParentItemID());
+            list.Add(node->Data()->PartItemID());
+            const bool wasSelected = node == tree->Selected();
+            TShellTreeNode *parent = node->ParentNode();
+            ShellPopupMenu1->SetPopupComponent(tree);
+            switch (ShellPopupMenu1->Popup(list, tree->viewport()->mapToGlobal(pos))) {
+            case scDelete:
+                if (wasSelected && parent) tree->SelectNode(parent);
+                tree->RefreshFolder();
+                break;
+            case scRename: tree->editItem(node); break;
+            default: break;
+            }
+            tree->SetDropHighlighted(nullptr);
+        });
+    }
+
+    // Files dropped on the address box: the folder of the first that
+    // resolves to an existing folder is shown (the tab set opens one tab
+    // per folder where it exists).
+    if (cmbDrive) {
+        auto *drop = new TFileDropTarget(this);
+        drop->setObjectName(QStringLiteral("FileDropT_cmbDrive"));
+        drop->SetDropEffects(DropEffectsOf({ekCopy, ekMove, ekLink}));
+        drop->SetWinControl(cmbDrive->isEditable() && cmbDrive->lineEdit() ? static_cast<QWidget *>(cmbDrive->lineEdit())
+                                                                          : cmbDrive);
+        drop->OnFileDrop = [this, drop](QObject *, TDragContext &context) {
+            for (const QString &path : drop->DroppedFiles()) {
+                QString folder, name;
+                if (!SplitFolderAndName(path, folder, name)) continue;
+                ShellListViewEx->SetPath(folder);
+                if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+                context.DropEffect = DROPEFFECT_LINK;
+                break;
+            }
+        };
+    }
+
     // Closing waits for a running file operation.
     const std::function<bool()> listCanClose = ListCanClose;
     ListCanClose = [listCanClose] { return !FileJobsRunning() && (!listCanClose || listCanClose()); };
@@ -129,6 +198,24 @@ void TMainForm::s_UpdateFileActions()
         paste->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles());
     if (QAction *del = m_mainMenu->FindCommand(QStringLiteral("mnuEditDelete")))
         del->setEnabled(selected || (ShellTreeViewEx && ShellTreeViewEx->Selected()));
+}
+
+void TMainForm::AddListPasteAndUndo(QMenu *menu)
+{
+    menu->addSeparator();
+    // Paste shows only where the tree shows a file-system folder and the
+    // clipboard holds files; undo only when there is something to undo.
+    const bool canPaste = ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles()
+                          && (!ShellTreeViewEx || !ShellTreeViewEx->Path().isEmpty());
+    if (canPaste) {
+        QAction *paste = menu->addAction(QStringLiteral("貼り付け(&P)"), this, &TMainForm::mnuEditPasteClick);
+        paste->setObjectName(QStringLiteral("mnuListPaste"));
+    }
+    const QString undo = GetUndo();
+    if (!undo.isEmpty()) {
+        QAction *item = menu->addAction(undo, this, &TMainForm::mnuEditUndoClick);
+        item->setObjectName(QStringLiteral("mnuListUndo"));
+    }
 }
 
 void TMainForm::mnuFilePropertyClick()

@@ -683,6 +683,7 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL || errno == ENOSYS)
             tryClone = false;
     }
+    if (size > (1 << 20)) ::posix_fadvise(sfd, 0, 0, POSIX_FADV_SEQUENTIAL);
     qint64 copied = 0;
     bool kernel = true;
     while (kernel) {

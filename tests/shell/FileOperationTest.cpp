@@ -104,7 +104,7 @@ TEST_F(FileOperationTest, MoveAcrossFileSystems)
 
     // A cancelled cross-device move keeps its source and takes back its copy.
     MakeTree(other + "/big");
-    WriteBytes(other + "/big/z-large", QByteArray(48 << 20, 'z'));
+    WriteBytes(other + "/big/z-large", QByteArray(32 << 20, 'z'));
     TCopyJob cancelled({other + "/big"}, FDst, true);
     cancelled.Start();
     while (cancelled.Progress().bytesDone == 0 && cancelled.State() != TFileJobState::jsFinished) QThread::usleep(50);
@@ -112,7 +112,7 @@ TEST_F(FileOperationTest, MoveAcrossFileSystems)
     cancelled.Wait();
     if (cancelled.State() == TFileJobState::jsFinished) GTEST_SKIP() << "the move ended before the cancel";
     EXPECT_FALSE(cancelled.Succeeded());
-    EXPECT_EQ(ReadBytes(other + "/big/z-large").size(), 48 << 20);
+    EXPECT_EQ(ReadBytes(other + "/big/z-large").size(), 32 << 20);
     EXPECT_FALSE(Exists(FDst + "/big"));
     EXPECT_TRUE(TempLeftovers(FDst).isEmpty());
 }
@@ -177,7 +177,7 @@ TEST_F(FileOperationTest, ConflictAnswers)
 TEST_F(FileOperationTest, CancelInTheMiddleLeavesNoPartialFile)
 {
     ::mkdir(FSrc.constData(), 0755);
-    const QByteArray big(96 << 20, 'q');
+    const QByteArray big(40 << 20, 'q');
     WriteBytes(FSrc + "/big", big);
     TCopyJob job({FSrc + "/big"}, FDst, false);
     job.Start();

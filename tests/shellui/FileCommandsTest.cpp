@@ -10,6 +10,7 @@
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
 #include "shell/ui/ShellPopupMenu.h"
 
@@ -204,4 +205,33 @@ TEST_F(FileCommandsTest, ShellFileOperationFlagsAndConfirmation)
     EXPECT_TRUE(ShellFileOperation(one, QString(), FO_DELETE, FOF_NOCONFIRMATION));
     EXPECT_FALSE(Exists(FSrc + "/a.txt"));
     EXPECT_FALSE(Exists(FRoot + "/.local/share/Trash/files/a.txt"));
+}
+
+TEST_F(FileCommandsTest, DropActionTable)
+{
+    const QList<QByteArray> sources{FSrc + "/a.txt"};
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        Qt::DropActions possible;
+        QByteArray folder;
+        Qt::DropAction expected;
+    };
+    const Case cases[] = {
+        {Qt::NoModifier, all, FDst, Qt::MoveAction}, // same file system: move
+        {Qt::ControlModifier, all, FDst, Qt::CopyAction},
+        {Qt::ShiftModifier, all, FDst, Qt::MoveAction},
+        {Qt::ControlModifier | Qt::ShiftModifier, all, FDst, Qt::LinkAction},
+        {Qt::NoModifier, Qt::CopyAction, FDst, Qt::CopyAction},  // only what is offered
+        {Qt::NoModifier, all, FSrc, Qt::IgnoreAction},           // into its own folder
+        {Qt::ControlModifier, all, FSrc, Qt::CopyAction},        // a copy beside it is fine
+        {Qt::NoModifier, all, FSrc + "/a.txt", Qt::IgnoreAction}, // onto itself
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DropActionFor(sources, c.folder, c.keys, c.possible), c.expected) << c.folder.constData() << ' ' << int(c.keys);
+    if (::access("/dev/shm", W_OK) == 0) {
+        struct stat a, b;
+        if (::stat("/dev/shm", &a) == 0 && ::stat(FDst.constData(), &b) == 0 && a.st_dev != b.st_dev)
+            EXPECT_EQ(DropActionFor(sources, "/dev/shm", Qt::NoModifier, all), Qt::CopyAction); // across: copy
+    }
 }

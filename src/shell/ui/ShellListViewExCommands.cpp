@@ -9,6 +9,7 @@
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
 #include "shell/ui/ShellPopupMenu.h"
 #include "util/PathText.h"
@@ -60,54 +61,6 @@ bool IsFolderPath(const QByteArray &path)
 {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-dev_t DeviceOf(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 ? st.st_dev : dev_t(-1);
-}
-
-QByteArray ParentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-// What a drop does: Ctrl+Shift links, Shift moves, Ctrl copies; without
-// keys, a move on the same file system and a copy across, as desktops do.
-Qt::DropAction DropActionFor(const QList<QByteArray> &sources, const QByteArray &folder, Qt::KeyboardModifiers keys,
-                             Qt::DropActions possible)
-{
-    Qt::DropAction want;
-    if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) want = Qt::LinkAction;
-    else if (keys & Qt::ShiftModifier) want = Qt::MoveAction;
-    else if (keys & Qt::ControlModifier) want = Qt::CopyAction;
-    else want = DeviceOf(sources.value(0)) == DeviceOf(folder) ? Qt::MoveAction : Qt::CopyAction;
-    if (possible & want) return want;
-    for (Qt::DropAction a : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
-        if (possible & a) return a;
-    return Qt::IgnoreAction;
-}
-
-// Carries out a drop after the drag has ended (a long copy must not hold
-// the dragging program waiting).
-void RunDrop(QWidget *owner, QList<QByteArray> sources, QByteArray folder, Qt::DropAction action)
-{
-    QPointer<QWidget> guard(owner);
-    QTimer::singleShot(0, owner, [guard, sources, folder, action] {
-        QStringList texts;
-        for (const QByteArray &s : sources) texts.append(DecodeFileName(s));
-        const QString target = DecodeFileName(folder);
-        if (action == Qt::MoveAction) {
-            ShellMoveFiles(texts, target, FOF_ALLOWUNDO, guard);
-        } else if (action == Qt::LinkAction) {
-            TLinkJob job(sources, folder);
-            RunFileJob(&job, guard, QStringLiteral("ショートカットを作成しています..."), true);
-        } else {
-            ShellCopyFiles(texts, target, FOF_ALLOWUNDO, guard);
-        }
-    });
 }
 
 } // namespace
@@ -221,11 +174,7 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
         e->ignore();
         return true;
     }
-    // Nothing is dropped onto itself or into the folder it is already in
-    // (unless as a link).
     Qt::DropAction action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
-    for (const QByteArray &s : sources)
-        if (s == folder || (action == Qt::MoveAction && ParentOf(s) == folder)) action = Qt::IgnoreAction;
     FDropRow = row;
     if (event->type() != QEvent::Drop) {
         // Scrolls when the pointer is within a line of an edge.
@@ -251,24 +200,9 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
         e->ignore();
         return true;
     }
-    // A drop made with the right button (or Alt) asks what to do.
-    if ((e->buttons() & Qt::RightButton) || (e->modifiers() & Qt::AltModifier)) {
-        QMenu menu(this);
-        QAction *copy = menu.addAction(QStringLiteral("ここにコピー(&C)"));
-        QAction *move = menu.addAction(QStringLiteral("ここに移動(&M)"));
-        QAction *link = menu.addAction(QStringLiteral("ここにショートカットを作成(&S)"));
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("キャンセル"));
-        copy->setEnabled(e->possibleActions() & Qt::CopyAction);
-        move->setEnabled(e->possibleActions() & Qt::MoveAction);
-        link->setEnabled(e->possibleActions() & Qt::LinkAction);
-        menu.setDefaultAction(action == Qt::MoveAction ? move : action == Qt::LinkAction ? link : copy);
-        QAction *chosen = menu.exec(viewport->mapToGlobal(pos));
-        action = chosen == copy ? Qt::CopyAction : chosen == move ? Qt::MoveAction : chosen == link ? Qt::LinkAction : Qt::IgnoreAction;
-        if (action == Qt::IgnoreAction) {
-            e->ignore();
-            return true;
-        }
+    if (!ConfirmDropAction(e, viewport->mapToGlobal(pos), action, this)) {
+        e->ignore();
+        return true;
     }
     e->setDropAction(action);
     e->accept();
