@@ -42,6 +42,16 @@ TFileJob::TQuestionHandler Always(TFileAnswer a, QList<TFileQuestion> *asked = n
     };
 }
 
+// A QTemporaryDir outside the private home, removed by bytes (QDir cannot
+// remove names that are not UTF-8).
+struct ShmDir {
+    QTemporaryDir dir{QStringLiteral("/dev/shm/brellin-test-XXXXXX")};
+    ~ShmDir()
+    {
+        if (dir.isValid()) TDeleteJob({EncodeFileName(dir.path())}).Run();
+    }
+};
+
 bool OnDifferentDevices(const QByteArray &a, const QByteArray &b)
 {
     struct stat x, y;
@@ -84,7 +94,8 @@ TEST_F(FileOperationTest, CopyAndMoveKeepTreesWhole)
 
 TEST_F(FileOperationTest, MoveAcrossFileSystems)
 {
-    QTemporaryDir shm(QStringLiteral("/dev/shm/brellin-test-XXXXXX"));
+    ShmDir holder;
+    QTemporaryDir &shm = holder.dir;
     struct statfs fs;
     if (!shm.isValid() || ::statfs("/dev/shm", &fs) != 0 || !OnDifferentDevices("/dev/shm", FRoot))
         GTEST_SKIP() << "no tmpfs beside the disk here";
@@ -277,7 +288,8 @@ TEST_F(FileOperationTest, TrashAndRestore)
 
 TEST_F(FileOperationTest, TrashOnAnotherVolume)
 {
-    QTemporaryDir shm(QStringLiteral("/dev/shm/brellin-test-XXXXXX"));
+    ShmDir holder;
+    QTemporaryDir &shm = holder.dir;
     if (!shm.isValid() || !OnDifferentDevices("/dev/shm", FRoot)) GTEST_SKIP() << "no second file system";
     const QByteArray file = EncodeFileName(shm.path()) + "/v.txt";
     WriteBytes(file, "volume");
