@@ -148,7 +148,7 @@ bool TMainForm::InPlaceEditActive() const
 
 void TMainForm::KeyFocusChanged(QWidget *, QWidget *now)
 {
-    if (!m_bCreate)
+    if (!m_bCreate || m_bDestroy)
         return;
     // Focus entering an edit box or an in-place editor suspends; focus
     // anywhere else re-arms (s_CheckShortCut keeps them off while either

@@ -108,27 +108,30 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     TMemIniFile keys(base.filePath("ShortCut.ini"));
     keys.WriteString("ShortCut", "mnuFileExit", "Ctrl+Q");
     ASSERT_TRUE(keys.UpdateFile());
-    // The tab shows an empty folder, so no item's hint can open a window.
+    // The tab shows an empty folder: no item lies under the strokes, and no
+    // item's hint can open a window.
     ASSERT_TRUE(QDir(base.path()).mkdir("empty"));
     ASSERT_TRUE(WriteListFile(base.filePath("DirList.ini"), {base.filePath("empty")}));
     Start();
     const int shown = VisibleWindows();
     ASSERT_GE(shown, 1);
 
-    // The empty end of the standard toolbar has a context menu (the bars').
-    const int barX = 790, barY = 75;
-    // A right click without movement opens it.
-    Xdo({"mousemove", "--window", window, QString::number(barX), QString::number(barY)});
-    Xdo({"click", "3"});
-    EXPECT_TRUE(Until([&] { return VisibleWindows() == shown + 1; }, 5000)) << "no context menu";
-    Xdo({"key", "Escape"});
-    ASSERT_TRUE(Until([&] { return VisibleWindows() == shown; }, 5000));
+    // The file list (right of the side pane) and the empty end of the
+    // standard toolbar both have a context menu.
+    const QPoint list(600, 350), bar(790, 75);
+    for (const QPoint &at : {list, bar}) {
+        // A right click without movement opens it.
+        Xdo({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+        Xdo({"click", "3"});
+        EXPECT_TRUE(Until([&] { return VisibleWindows() == shown + 1; }, 5000)) << "no context menu at " << at.x();
+        Xdo({"key", "Escape"});
+        ASSERT_TRUE(Until([&] { return VisibleWindows() == shown; }, 5000));
+    }
 
-    // A stroke from the same place runs its command and opens no menu.
-    Stroke(barX, barY, {{0, 80}, {-80, 0}});
+    // A stroke from the same places runs its command and opens no menu.
+    Stroke(list.x(), list.y(), {{0, 80}, {80, 0}});
     EXPECT_EQ(VisibleWindows(), shown) << "a context menu opened after a gesture";
-    // A stroke over the file list.
-    Stroke(500, 300, {{0, 80}, {80, 0}});
+    Stroke(bar.x(), bar.y(), {{0, 80}, {-80, 0}});
     EXPECT_EQ(VisibleWindows(), shown);
 
     // A key bound in ShortCut.ini runs its command: this one ends the program.

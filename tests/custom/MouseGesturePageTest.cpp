@@ -11,7 +11,11 @@
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTest>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QMainWindow>
@@ -174,4 +178,35 @@ TEST_F(GesturePageFixture, TheMainWindowLoadsAndSwitchesGestures)
     form->ApplyMouseGestureOption(false);
     EXPECT_TRUE(form->mgList->Enabled());
     EXPECT_EQ(form->mgList->Gestures().size(), 1);
+}
+
+TEST_F(GesturePageFixture, AStrokeStartingOnAFileItemIsNoGesture)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"a.txt", "b.txt"}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TMemIniFile options(Base() + QCoreApplication::applicationName() + ".ini");
+    options.WriteBool("Option", "MouseGesture", true);
+    ASSERT_TRUE(options.UpdateFile());
+    auto form = std::make_unique<TMainForm>(Base(), QStringList());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->ShellListViewEx->SetPath(folder.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellListViewEx->FileList()->Count() == 2; }, 10000));
+    QAbstractItemView *view = form->ShellListViewEx->ItemView();
+    QApplication::processEvents();
+    const QRect item = view->visualRect(view->model()->index(0, 0));
+    ASSERT_TRUE(item.isValid());
+    QObject target;
+
+    form->mgList->BeginGesture(view->viewport()->mapToGlobal(item.center()), &target);
+    EXPECT_FALSE(form->mgList->GestureMode()); // the item's own right-drag
+    // Below the last item: a gesture.
+    const QPoint empty(item.center().x(), view->viewport()->height() - 5);
+    ASSERT_FALSE(view->indexAt(empty).isValid());
+    form->mgList->BeginGesture(view->viewport()->mapToGlobal(empty), &target);
+    EXPECT_TRUE(form->mgList->GestureMode());
+    form->mgList->EndGesture();
 }
