@@ -337,6 +337,7 @@ void TMainForm::BuildPane()
 
     BuildBrowse();
     BuildTree();
+    BuildFiles();
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

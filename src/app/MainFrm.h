@@ -259,6 +259,13 @@ public Q_SLOTS:
     void mnuSortCheckClick();
     void mnuShowRefreshClick();
     void mnuListAdjustWidthClick();
+    // ----- File commands (MainFrmFiles.cpp) -----
+    void mnuFilePropertyClick();
+    void mnuEditPasteClick();
+    void mnuEditUndoClick();
+    void mnuEditDeleteClick();
+    void mnuHdnDeleteClick();
+    void mnuHdnExecuteClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -285,6 +292,14 @@ private:
     void s_ListExecute(TShellFileItem *item, bool &defaultAction);
     void s_ListDrawItem(int row, TShellListDrawState &state);
     void BuildTree();
+    // File commands, the merged context menu, drags out of the tree and the
+    // undo caption (MainFrmFiles.cpp).
+    void BuildFiles();
+    void s_DeleteCommand(bool toTrash);
+    void s_UpdateFileActions();
+    // The paste and undo items of the list's background menu.
+    void AddListPasteAndUndo(QMenu *menu);
+    class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)

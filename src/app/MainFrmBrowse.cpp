@@ -102,6 +102,7 @@ void TMainForm::BuildBrowse()
         QMenu *show = menu.addMenu(QStringLiteral("表示(&V)"));
         for (const char *name : {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"})
             if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) show->addAction(a);
+        AddListPasteAndUndo(&menu);
         menu.exec(at);
     });
 

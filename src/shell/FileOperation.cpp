@@ -107,19 +107,31 @@ bool ListNames(int dirfd, QList<QByteArray> &names)
     return ok;
 }
 
-void MeasureTree(int dirfd, const QByteArray &name, qint64 &items, qint64 &bytes)
+void MeasureAt(int dirfd, const QByteArray &name, TTreeSize &size, const std::atomic_bool *stop,
+               const std::function<void(const TTreeSize &)> &progress)
 {
+    if (stop && stop->load(std::memory_order_relaxed)) return;
     struct stat st;
     if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    ++items;
     if (!S_ISDIR(st.st_mode)) {
-        if (S_ISREG(st.st_mode)) bytes += st.st_size;
+        ++size.files;
+        if (S_ISREG(st.st_mode)) size.bytes += st.st_size;
         return;
     }
+    ++size.folders;
+    if (progress) progress(size);
     TFd fd(OpenDir(dirfd, name));
     QList<QByteArray> names;
     if (fd.fd < 0 || !ListNames(fd.fd, names)) return;
-    for (const QByteArray &n : names) MeasureTree(fd.fd, n, items, bytes);
+    for (const QByteArray &n : names) MeasureAt(fd.fd, n, size, stop, progress);
+}
+
+void MeasureTree(int dirfd, const QByteArray &name, qint64 &items, qint64 &bytes)
+{
+    TTreeSize size;
+    MeasureAt(dirfd, name, size, nullptr, {});
+    items += size.files + size.folders;
+    bytes += size.bytes;
 }
 
 std::atomic<quint64> g_tempCounter{0};
@@ -232,6 +244,12 @@ QString KindText(bool dir) { return dir ? QStringLiteral("フォルダ") : QStri
 } // namespace
 
 // ---- shared primitives ----------------------------------------------------
+
+void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop,
+                     const std::function<void(const TTreeSize &)> &progress)
+{
+    MeasureAt(AT_FDCWD, path, size, stop, progress);
+}
 
 int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
 {
@@ -665,6 +683,7 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL || errno == ENOSYS)
             tryClone = false;
     }
+    if (size > (1 << 20)) ::posix_fadvise(sfd, 0, 0, POSIX_FADV_SEQUENTIAL);
     qint64 copied = 0;
     bool kernel = true;
     while (kernel) {

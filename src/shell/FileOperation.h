@@ -296,6 +296,16 @@ private:
 
 // ---- shared primitives ----------------------------------------------------
 
+// Files, folders and bytes (of regular files) below a path, the path
+// itself included; links are counted, never followed. progress (when
+// given) sees the running totals now and then. Stops early when *stop
+// becomes true. Any thread.
+struct TTreeSize {
+    qint64 files = 0, folders = 0, bytes = 0;
+};
+void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop = nullptr,
+                     const std::function<void(const TTreeSize &)> &progress = {});
+
 // renameat2 with RENAME_NOREPLACE; where the file system lacks it, link +
 // unlink (or a checked rename for folders). 0 or an errno value.
 int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to);

@@ -91,18 +91,24 @@ QByteArray TrashFor(const QByteArray &path, QByteArray *top)
     }
     const QByteArray topDir = TopDirOf(path, st.st_dev);
     const QByteArray uid = QByteArray::number(::getuid());
+    // The shared trash gets the user's folder when it is a real sticky
+    // directory; otherwise the user's own trash at the top is made. Which
+    // of them may be used is the namespace's check.
     const QByteArray shared = Join(topDir, ".Trash");
     struct stat sh;
-    // The shared trash is only used when it is a real sticky directory.
-    if (::lstat(shared.constData(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX)
-        && EnsureTrashDir(Join(shared, uid), false)) {
-        if (top) *top = topDir;
-        return Join(shared, uid);
+    if (::lstat(shared.constData(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX))
+        ::mkdir(Join(shared, uid).constData(), 0700);
+    QList<QByteArray> dirs = VolumeTrashDirs(topDir);
+    if (dirs.isEmpty()) {
+        ::mkdir(Join(topDir, ".Trash-" + uid).constData(), 0700);
+        dirs = VolumeTrashDirs(topDir);
     }
-    const QByteArray own = Join(topDir, ".Trash-" + uid);
-    if (!EnsureTrashDir(own, false)) return {};
-    if (top) *top = topDir;
-    return own;
+    for (const QByteArray &dir : dirs) {
+        if (!EnsureTrashDir(dir, false)) continue;
+        if (top) *top = topDir;
+        return dir;
+    }
+    return {};
 }
 
 bool WriteAll(int fd, const QByteArray &data)

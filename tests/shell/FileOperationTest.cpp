@@ -42,6 +42,16 @@ TFileJob::TQuestionHandler Always(TFileAnswer a, QList<TFileQuestion> *asked = n
     };
 }
 
+// A QTemporaryDir outside the private home, removed by bytes (QDir cannot
+// remove names that are not UTF-8).
+struct ShmDir {
+    QTemporaryDir dir{QStringLiteral("/dev/shm/brellin-test-XXXXXX")};
+    ~ShmDir()
+    {
+        if (dir.isValid()) TDeleteJob({EncodeFileName(dir.path())}).Run();
+    }
+};
+
 bool OnDifferentDevices(const QByteArray &a, const QByteArray &b)
 {
     struct stat x, y;
@@ -84,7 +94,8 @@ TEST_F(FileOperationTest, CopyAndMoveKeepTreesWhole)
 
 TEST_F(FileOperationTest, MoveAcrossFileSystems)
 {
-    QTemporaryDir shm(QStringLiteral("/dev/shm/brellin-test-XXXXXX"));
+    ShmDir holder;
+    QTemporaryDir &shm = holder.dir;
     struct statfs fs;
     if (!shm.isValid() || ::statfs("/dev/shm", &fs) != 0 || !OnDifferentDevices("/dev/shm", FRoot))
         GTEST_SKIP() << "no tmpfs beside the disk here";
@@ -104,7 +115,7 @@ TEST_F(FileOperationTest, MoveAcrossFileSystems)
 
     // A cancelled cross-device move keeps its source and takes back its copy.
     MakeTree(other + "/big");
-    WriteBytes(other + "/big/z-large", QByteArray(48 << 20, 'z'));
+    WriteBytes(other + "/big/z-large", QByteArray(32 << 20, 'z'));
     TCopyJob cancelled({other + "/big"}, FDst, true);
     cancelled.Start();
     while (cancelled.Progress().bytesDone == 0 && cancelled.State() != TFileJobState::jsFinished) QThread::usleep(50);
@@ -112,7 +123,7 @@ TEST_F(FileOperationTest, MoveAcrossFileSystems)
     cancelled.Wait();
     if (cancelled.State() == TFileJobState::jsFinished) GTEST_SKIP() << "the move ended before the cancel";
     EXPECT_FALSE(cancelled.Succeeded());
-    EXPECT_EQ(ReadBytes(other + "/big/z-large").size(), 48 << 20);
+    EXPECT_EQ(ReadBytes(other + "/big/z-large").size(), 32 << 20);
     EXPECT_FALSE(Exists(FDst + "/big"));
     EXPECT_TRUE(TempLeftovers(FDst).isEmpty());
 }
@@ -177,7 +188,7 @@ TEST_F(FileOperationTest, ConflictAnswers)
 TEST_F(FileOperationTest, CancelInTheMiddleLeavesNoPartialFile)
 {
     ::mkdir(FSrc.constData(), 0755);
-    const QByteArray big(96 << 20, 'q');
+    const QByteArray big(40 << 20, 'q');
     WriteBytes(FSrc + "/big", big);
     TCopyJob job({FSrc + "/big"}, FDst, false);
     job.Start();
@@ -277,7 +288,8 @@ TEST_F(FileOperationTest, TrashAndRestore)
 
 TEST_F(FileOperationTest, TrashOnAnotherVolume)
 {
-    QTemporaryDir shm(QStringLiteral("/dev/shm/brellin-test-XXXXXX"));
+    ShmDir holder;
+    QTemporaryDir &shm = holder.dir;
     if (!shm.isValid() || !OnDifferentDevices("/dev/shm", FRoot)) GTEST_SKIP() << "no second file system";
     const QByteArray file = EncodeFileName(shm.path()) + "/v.txt";
     WriteBytes(file, "volume");

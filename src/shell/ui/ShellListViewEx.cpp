@@ -164,6 +164,7 @@ protected:
     {
         bool canDrag = true;
         Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
+        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
     }
 
 private:
@@ -230,6 +231,7 @@ protected:
     {
         bool canDrag = true;
         Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
+        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
     }
 
 private:
@@ -247,6 +249,7 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
     FModel = new TShellListModel(this);
     FSelection = new QItemSelectionModel(FModel, this);
     MakeViews();
+    InstallDropHandling();
 
     connect(FSelection, &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
@@ -746,6 +749,7 @@ bool TShellListViewEx::RenameRow(int row, const QString &newName)
 
 void TShellListViewEx::ShowPopupMenu(QPoint globalPos)
 {
+    if (PopupForSelection(globalPos)) return;
     if (FShellPopupMenu) FShellPopupMenu->popup(globalPos);
     else Q_EMIT popupRequested(globalPos);
 }

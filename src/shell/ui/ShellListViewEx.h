@@ -71,6 +71,9 @@ struct TShellListDrawState {
     QColor BackColor;
 };
 
+enum TShInvokeCommand : int;
+class QMimeData;
+
 class TShellListViewEx : public QWidget, public TShellFileListOwner
 {
     Q_OBJECT
@@ -218,6 +221,18 @@ public:
     void ShListChange() override;
     void ShFolderGone() override;
 
+    // ---- file commands and drag and drop (ShellListViewExCommands.cpp) ----
+    // Runs a standard command: on the selected rows, or (icPaste) on the
+    // list's folder. Watchers are off meanwhile. After icLink the list is
+    // refilled; after icDelete the rows of entries that are gone are taken
+    // out without a refill.
+    bool InvokeCommand(TShInvokeCommand command);
+    // Drags the selection out (allowed effects from the entries).
+    void StartShellDrag(Qt::MouseButton button);
+    // The folder a drop at a point of the item view goes to: a folder row
+    // under it, else the list's folder; empty when none takes drops.
+    QString DropFolderAt(QPoint viewportPos, int *row = nullptr) const;
+
 Q_SIGNALS:
     void OnShListChange(QObject *Sender, TShellFileList *FileList);
     void OnShSelChange(QObject *Sender, qint64 SelSize);
@@ -242,12 +257,21 @@ Q_SIGNALS:
     void renameFailed(const QString &newName, int error);
     // The context menu was asked for and no ShellPopupMenu is set.
     void popupRequested(QPoint globalPos);
+    // Before a drop is carried out; DefaultAction false keeps it from running.
+    void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellFileItem *Item, Qt::KeyboardModifiers Shift,
+                      int X, int Y, bool &DefaultAction);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void InstallDropHandling();
+    bool HandleDragEvent(QWidget *viewport, QEvent *event);
+    bool PopupForSelection(QPoint globalPos);
+    class TListDropFilter *FDropFilter = nullptr;
+    int FDropRow = -1;
+
     friend class TShellListModel;
     friend class TShellListDetailsView;
     friend class TShellListIconView;

@@ -1,0 +1,303 @@
+// TMainForm: the file commands (cut, copy, paste, delete, properties, undo,
+// executing the selection), the merged context menu of the file list and
+// dragging folders out of the tree.
+
+#include "app/MainFrm.h"
+#include "app/MainMenu.h"
+#include "dnd/FileDropTarget.h"
+#include "shell/FileOperation.h"
+#include "shell/ShellDragData.h"
+#include "shell/ShellFileItem.h"
+#include "shell/ShellFolderItem.h"
+#include "shell/ShellIDList.h"
+#include "shell/ui/FileJobRunner.h"
+#include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellDrop.h"
+#include "shell/ui/ShellFileOperation.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellPopupMenu.h"
+#include "shell/ui/ShellTreeViewEx.h"
+#include "shell/ui/frmProperties.h"
+#include "util/PathText.h"
+#include "util/uSub.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDrag>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPalette>
+
+#include <memory>
+
+namespace {
+
+// Short hint | long hint (status bar) of the file actions.
+void SetHints(QAction *action, const QString &hints)
+{
+    const qsizetype bar = hints.indexOf(u'|');
+    action->setToolTip(hints.left(bar));
+    action->setStatusTip(hints.mid(bar + 1));
+}
+
+} // namespace
+
+void TMainForm::BuildFiles()
+{
+    ShellPopupMenu1 = new TShellPopupMenu(this);
+    ShellPopupMenu1->SetInsertPos(0);
+    ShellPopupMenu1->SetReadOnly(false);
+    ShellListViewEx->SetShellPopupMenu(ShellPopupMenu1);
+
+    const struct {
+        const char *name;
+        TShInvokeCommand command;
+        const char16_t *hints;
+    } actions[] = {
+        {"ShellFileCut1", icCut, u"切り取り|選択されたオブジェクトを削除し、クリップボードにコピーします。"},
+        {"ShellFileCopy1", icCopy,
+         u"コピー|選択されたオブジェクトをクリップボードにコピーします。新しい位置に挿入するには [貼り付け] を選んでください。"},
+    };
+    for (const auto &a : actions) {
+        QAction *action = m_mainMenu->FindAction(QString::fromLatin1(a.name));
+        if (!action) continue;
+        SetHints(action, QString::fromUtf16(a.hints));
+        connect(action, &QAction::triggered, this, [this, command = a.command] {
+            if (ShellListViewEx->InvokeCommand(command) && command == icCut) ShellListViewEx->Repaint();
+        });
+    }
+    connect(ShellListViewEx, &TShellListViewEx::OnShSelChange, this, [this] { s_UpdateFileActions(); });
+    connect(ShellListViewEx, &TShellListViewEx::OnShListChange, this, [this] { s_UpdateFileActions(); });
+    s_UpdateFileActions();
+
+    // The ghosted look of cut rows.
+    connect(ShellListViewEx, &TShellListViewEx::OnCustomDrawItem, this,
+            [this](QObject *, int row, TShellListDrawState &state, bool &, bool &) {
+                const QSet<QByteArray> &cut = CutPathsOnClipboard();
+                if (cut.isEmpty()) return;
+                TShellFileItem *item = ShellListViewEx->FileList()->FileItem(row);
+                if (item && cut.contains(item->PathBytes()))
+                    state.TextColor = palette().color(QPalette::Disabled, QPalette::Text);
+            });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        ShellListViewEx->Repaint();
+        s_UpdateFileActions();
+    });
+
+    // The edit menu follows the selection, the clipboard and the undo journal.
+    if (QMenu *edit = m_mainMenu->FindMenu(QStringLiteral("mnuEdit"))) {
+        connect(edit, &QMenu::aboutToShow, this, [this] {
+            if (QAction *undo = m_mainMenu->FindCommand(QStringLiteral("mnuEditUndo"))) {
+                const QString caption = GetUndo();
+                undo->setText(caption.isEmpty() ? QStringLiteral("元に戻す(&U)") : caption);
+                undo->setEnabled(!caption.isEmpty());
+            }
+            s_UpdateFileActions();
+        });
+    }
+
+    // A folder dragged out of the tree.
+    if (ShellTreeViewEx) {
+        connect(ShellTreeViewEx, &TShellTreeViewEx::beginDrag, this, [this](TShellTreeNode *node, Qt::MouseButton) {
+            if (!node || !node->IsValid() || node->Level() == 0) return;
+            TShellIDList list;
+            list.SetParentID(node->Data()->ParentItemID());
+            list.Add(node->Data()->PartItemID());
+            const quint32 effects = list.GetOKEffects();
+            Qt::DropActions allowed;
+            if (effects & 1) allowed |= Qt::CopyAction;
+            if (effects & 2) allowed |= Qt::MoveAction;
+            if (effects & 4) allowed |= Qt::LinkAction;
+            if (!allowed) return;
+            auto *drag = new QDrag(ShellTreeViewEx);
+            drag->setMimeData(MakeDragData(list));
+            drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+        });
+    }
+
+    if (ShellTreeViewEx) {
+        TShellTreeViewEx *tree = ShellTreeViewEx;
+        // Drops onto the tree's folders; a node the drag stays over opens.
+        auto hoverNode = std::make_shared<std::pair<TShellTreeNode *, int>>(nullptr, 0);
+        InstallFolderDrops(
+            tree,
+            [tree](QPoint pos) -> QByteArray {
+                auto *node = static_cast<TShellTreeNode *>(tree->itemAt(pos));
+                if (!node || !node->IsValid() || !node->Data()->HasShAttributesOf(iaDropTarget)) return {};
+                return node->Data()->PathBytes();
+            },
+            [tree, hoverNode](const QPoint *pos) {
+                auto *node = pos ? static_cast<TShellTreeNode *>(tree->itemAt(*pos)) : nullptr;
+                tree->SetDropHighlighted(node);
+                if (node != hoverNode->first) *hoverNode = {node, 0};
+                else if (node && ++hoverNode->second > 30 && node->childCount() + int(node->HasChildrenMark()) > 0) {
+                    node->setExpanded(true);
+                    hoverNode->second = 0;
+                }
+            });
+        // The merged context menu of a folder of the tree.
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](QPoint pos) {
+            auto *node = static_cast<TShellTreeNode *>(tree->itemAt(pos));
+            if (!node) node = tree->Selected();
+            if (!node || !node->IsValid() || node->Level() == 0) return;
+            TShellIDList list;
+            list.SetParentID(node->Data()->ParentItemID());
+            list.Add(node->Data()->PartItemID());
+            const bool wasSelected = node == tree->Selected();
+            TShellTreeNode *parent = node->ParentNode();
+            ShellPopupMenu1->SetPopupComponent(tree);
+            switch (ShellPopupMenu1->Popup(list, tree->viewport()->mapToGlobal(pos))) {
+            case scDelete:
+                if (wasSelected && parent) tree->SelectNode(parent);
+                tree->RefreshFolder();
+                break;
+            case scRename: tree->editItem(node); break;
+            default: break;
+            }
+            tree->SetDropHighlighted(nullptr);
+        });
+    }
+
+    // Files dropped on the address box: the folder of the first that
+    // resolves to an existing folder is shown (the tab set opens one tab
+    // per folder where it exists).
+    if (cmbDrive) {
+        auto *drop = new TFileDropTarget(this);
+        drop->setObjectName(QStringLiteral("FileDropT_cmbDrive"));
+        drop->SetDropEffects(DropEffectsOf({ekCopy, ekMove, ekLink}));
+        drop->SetWinControl(cmbDrive->isEditable() && cmbDrive->lineEdit() ? static_cast<QWidget *>(cmbDrive->lineEdit())
+                                                                          : cmbDrive);
+        drop->OnFileDrop = [this, drop](QObject *, TDragContext &context) {
+            for (const QString &path : drop->DroppedFiles()) {
+                QString folder, name;
+                if (!SplitFolderAndName(path, folder, name)) continue;
+                ShellListViewEx->SetPath(folder);
+                if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+                context.DropEffect = DROPEFFECT_LINK;
+                break;
+            }
+        };
+    }
+
+    // Closing waits for a running file operation.
+    const std::function<bool()> listCanClose = ListCanClose;
+    ListCanClose = [listCanClose] { return !FileJobsRunning() && (!listCanClose || listCanClose()); };
+}
+
+void TMainForm::s_UpdateFileActions()
+{
+    const bool selected = ShellListViewEx->SelCount() > 0;
+    for (const char *name : {"ShellFileCut1", "ShellFileCopy1"})
+        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) a->setEnabled(selected);
+    if (QAction *paste = m_mainMenu->FindCommand(QStringLiteral("mnuEditPaste")))
+        paste->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles());
+    if (QAction *del = m_mainMenu->FindCommand(QStringLiteral("mnuEditDelete")))
+        del->setEnabled(selected || (ShellTreeViewEx && ShellTreeViewEx->Selected()));
+}
+
+void TMainForm::AddListPasteAndUndo(QMenu *menu)
+{
+    menu->addSeparator();
+    // Paste shows only where the tree shows a file-system folder and the
+    // clipboard holds files; undo only when there is something to undo.
+    const bool canPaste = ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles()
+                          && (!ShellTreeViewEx || !ShellTreeViewEx->Path().isEmpty());
+    if (canPaste) {
+        QAction *paste = menu->addAction(QStringLiteral("貼り付け(&P)"), this, &TMainForm::mnuEditPasteClick);
+        paste->setObjectName(QStringLiteral("mnuListPaste"));
+    }
+    const QString undo = GetUndo();
+    if (!undo.isEmpty()) {
+        QAction *item = menu->addAction(undo, this, &TMainForm::mnuEditUndoClick);
+        item->setObjectName(QStringLiteral("mnuListUndo"));
+    }
+}
+
+void TMainForm::mnuFilePropertyClick()
+{
+    if (ShellListViewEx->SelCount() > 0) {
+        ShellListViewEx->InvokeCommand(icProperty);
+        return;
+    }
+    if (ShellTreeViewEx && !ShellTreeViewEx->Path().isEmpty())
+        TfrmProperties::ShowFor({EncodeFileName(ShellTreeViewEx->Path())}, this);
+}
+
+void TMainForm::mnuEditPasteClick()
+{
+    ShellListViewEx->InvokeCommand(icPaste);
+}
+
+void TMainForm::mnuEditUndoClick()
+{
+    std::unique_ptr<TFileJob> job(MakeUndoJob());
+    if (!job) return;
+    ShellListViewEx->SuspendChangeNotify();
+    RunFileJob(job.get(), this, QStringLiteral("元に戻しています..."));
+    ShellListViewEx->ResumeChangeNotify();
+    ShellListViewEx->RefreshFiles();
+}
+
+void TMainForm::mnuEditDeleteClick()
+{
+    s_DeleteCommand(true);
+}
+
+void TMainForm::mnuHdnDeleteClick()
+{
+    s_DeleteCommand(false);
+}
+
+void TMainForm::s_DeleteCommand(bool toTrash)
+{
+    // The tree's folder when the tree has the focus (its parent is shown first).
+    if (ShellTreeViewEx && ShellTreeViewEx->hasFocus()) {
+        TShellTreeNode *node = ShellTreeViewEx->Selected();
+        const QString path = ShellTreeViewEx->Path();
+        if (!node || !node->ParentNode() || path.isEmpty() || node == ShellTreeViewEx->topLevelItem(0)) return;
+        ShellTreeViewEx->SelectNode(node->ParentNode());
+        ShellDeleteFiles({path}, toTrash, this);
+        ShellTreeViewEx->RefreshFolder();
+        return;
+    }
+    QList<QByteArray> paths;
+    if (TShellIDList *selection = ShellListViewEx->FileList()->SelectedIDList()) paths = PathsOfIDList(*selection);
+    if (paths.isEmpty()) return;
+    QStringList texts;
+    for (const QByteArray &p : paths) texts.append(DecodeFileName(p));
+    ShellListViewEx->SuspendChangeNotify();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShellDeleteFiles(texts, toTrash, this);
+    QApplication::restoreOverrideCursor();
+    ShellListViewEx->ResumeChangeNotify();
+    ShellListViewEx->RefreshFiles();
+}
+
+void TMainForm::mnuHdnExecuteClick()
+{
+    TShellFileList *files = ShellListViewEx->FileList();
+    QList<QByteArray> folders;
+    for (int row : ShellListViewEx->SelectedRows(files->Count())) {
+        TShellFileItem *item = files->FileItem(row);
+        if (!item) continue;
+        const QByteArray path = item->PathBytes();
+        if (item->IsFolder()) {
+            folders.append(path);
+            continue;
+        }
+        // A shortcut to a folder opens the folder; anything else runs.
+        const QString target = IsShortcut(DecodeFileName(path)) ? ResolveShortcut(DecodeFileName(path)) : QString();
+        if (!target.isEmpty() && QFileInfo(target).isDir()) folders.append(EncodeFileName(target));
+        else ShellExecuteItem(path);
+    }
+    if (folders.isEmpty()) return;
+    // One folder is shown here; several go to the first (the tab set opens
+    // the others where it exists).
+    ShellListViewEx->SetPath(DecodeFileName(folders.first()));
+    if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+}

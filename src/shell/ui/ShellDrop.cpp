@@ -1,0 +1,161 @@
+#include "shell/ui/ShellDrop.h"
+
+#include "shell/FileOperation.h"
+#include "shell/ui/FileJobRunner.h"
+#include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellFileOperation.h"
+#include "util/PathText.h"
+
+#include <QAbstractItemView>
+#include <QDropEvent>
+#include <QScrollBar>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+dev_t DeviceOf(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+QByteArray ParentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+Qt::DropAction DropActionFor(const QList<QByteArray> &sources, const QByteArray &folder, Qt::KeyboardModifiers keys,
+                             Qt::DropActions possible)
+{
+    Qt::DropAction want;
+    if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) want = Qt::LinkAction;
+    else if (keys & Qt::ShiftModifier) want = Qt::MoveAction;
+    else if (keys & Qt::ControlModifier) want = Qt::CopyAction;
+    else want = DeviceOf(sources.value(0)) == DeviceOf(folder) ? Qt::MoveAction : Qt::CopyAction;
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (possible & want) {
+        action = want;
+    } else {
+        for (Qt::DropAction a : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction}) {
+            if (possible & a) {
+                action = a;
+                break;
+            }
+        }
+    }
+    for (const QByteArray &s : sources)
+        if (s == folder || (action == Qt::MoveAction && ParentOf(s) == folder)) return Qt::IgnoreAction;
+    return action;
+}
+
+void RunDrop(QWidget *owner, QList<QByteArray> sources, QByteArray folder, Qt::DropAction action)
+{
+    QPointer<QWidget> guard(owner);
+    QTimer::singleShot(0, owner, [guard, sources, folder, action] {
+        QStringList texts;
+        for (const QByteArray &s : sources) texts.append(DecodeFileName(s));
+        const QString target = DecodeFileName(folder);
+        if (action == Qt::MoveAction) {
+            ShellMoveFiles(texts, target, FOF_ALLOWUNDO, guard);
+        } else if (action == Qt::LinkAction) {
+            TLinkJob job(sources, folder);
+            RunFileJob(&job, guard, QStringLiteral("ショートカットを作成しています..."), true);
+        } else {
+            ShellCopyFiles(texts, target, FOF_ALLOWUNDO, guard);
+        }
+    });
+}
+
+
+bool ConfirmDropAction(QDropEvent *e, QPoint screenPos, Qt::DropAction &action, QWidget *parent)
+{
+    if (!(e->buttons() & Qt::RightButton) && !(e->modifiers() & Qt::AltModifier)) return true;
+    QMenu menu(parent);
+    QAction *copy = menu.addAction(QStringLiteral("ここにコピー(&C)"));
+    QAction *move = menu.addAction(QStringLiteral("ここに移動(&M)"));
+    QAction *link = menu.addAction(QStringLiteral("ここにショートカットを作成(&S)"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("キャンセル"));
+    copy->setEnabled(e->possibleActions() & Qt::CopyAction);
+    move->setEnabled(e->possibleActions() & Qt::MoveAction);
+    link->setEnabled(e->possibleActions() & Qt::LinkAction);
+    menu.setDefaultAction(action == Qt::MoveAction ? move : action == Qt::LinkAction ? link : copy);
+    QAction *chosen = menu.exec(screenPos);
+    action = chosen == copy ? Qt::CopyAction : chosen == move ? Qt::MoveAction : chosen == link ? Qt::LinkAction : Qt::IgnoreAction;
+    return action != Qt::IgnoreAction;
+}
+
+namespace {
+
+class TFolderDropFilter : public QObject
+{
+public:
+    TFolderDropFilter(QAbstractItemView *view, std::function<QByteArray(QPoint)> folderAt,
+                      std::function<void(const QPoint *)> hover)
+        : QObject(view), FView(view), FFolderAt(std::move(folderAt)), FHover(std::move(hover))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: break;
+        case QEvent::DragLeave:
+            if (FHover) FHover(nullptr);
+            return true;
+        default: return false;
+        }
+        auto *e = static_cast<QDropEvent *>(event);
+        const QPoint pos = e->position().toPoint();
+        QList<QByteArray> sources;
+        const QByteArray folder = FFolderAt(pos);
+        Qt::DropAction action = Qt::IgnoreAction;
+        if (!folder.isEmpty() && FilesOfMimeData(e->mimeData(), sources))
+            action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
+        if (event->type() != QEvent::Drop) {
+            if (FHover) FHover(&pos);
+            QWidget *viewport = FView->viewport();
+            const int margin = FView->fontMetrics().height();
+            if (pos.y() < margin) FView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            else if (pos.y() > viewport->height() - margin)
+                FView->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        } else if (FHover) {
+            FHover(nullptr);
+        }
+        if (action != Qt::IgnoreAction && event->type() == QEvent::Drop
+            && !ConfirmDropAction(e, FView->viewport()->mapToGlobal(pos), action, FView))
+            action = Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(action);
+        e->accept();
+        if (event->type() == QEvent::Drop) RunDrop(FView->window(), sources, folder, action);
+        return true;
+    }
+
+private:
+    QAbstractItemView *FView;
+    std::function<QByteArray(QPoint)> FFolderAt;
+    std::function<void(const QPoint *)> FHover;
+};
+
+} // namespace
+
+void InstallFolderDrops(QAbstractItemView *view, std::function<QByteArray(QPoint)> folderAt,
+                        std::function<void(const QPoint *)> hover)
+{
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(new TFolderDropFilter(view, std::move(folderAt), std::move(hover)));
+}

@@ -1,0 +1,211 @@
+// TShellListViewEx: the standard commands, the merged context menu, dragging
+// the selection out and dropping files onto rows and the list's folder.
+
+#include "shell/ui/ShellListViewEx.h"
+
+#include "shell/FileOperation.h"
+#include "shell/ShellDragData.h"
+#include "shell/ShellFileItem.h"
+#include "shell/ShellIDList.h"
+#include "shell/ui/FileJobRunner.h"
+#include "shell/ui/ShellClipboard.h"
+#include "shell/ui/ShellDrop.h"
+#include "shell/ui/ShellFileOperation.h"
+#include "shell/ui/ShellPopupMenu.h"
+#include "util/PathText.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+class TListDropFilter : public QObject
+{
+public:
+    explicit TListDropFilter(TShellListViewEx *owner) : QObject(owner), FOwner(owner) {}
+    std::function<bool(QWidget *, QEvent *)> Handler;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop: return Handler(static_cast<QWidget *>(watched), event);
+        default: return false;
+        }
+    }
+
+private:
+    TShellListViewEx *FOwner;
+};
+
+namespace {
+
+// The entry exists as what it was (a file or a folder).
+bool StillThere(const QByteArray &path, bool wasFolder)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) == wasFolder;
+}
+
+bool IsFolderPath(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool TShellListViewEx::InvokeCommand(TShInvokeCommand command)
+{
+    bool ok = false;
+    SuspendChangeNotify();
+    if (command == icPaste) {
+        const QString folder = Path();
+        if (!folder.isEmpty() && FShellFileList->HasFileSystemPath() && ClipboardHasFiles()) {
+            ok = PasteClipboardInto(folder, window());
+            RefreshFiles();
+        }
+    } else if (TShellIDList *selection = FShellFileList->SelectedIDList(); selection && selection->Count()) {
+        const QByteArray first = PathsOfIDList(*selection).value(0);
+        const bool wasFolder = IsFolderPath(first);
+        ok = ::InvokeCommand(*selection, window(), command);
+        if (ok && command == icLink && FShellFileList->HasFileSystemPath()) RefreshFiles();
+        if (ok && command == icDelete && !StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
+    }
+    ResumeChangeNotify();
+    return ok;
+}
+
+bool TShellListViewEx::PopupForSelection(QPoint globalPos)
+{
+    auto *menu = qobject_cast<TShellPopupMenu *>(FShellPopupMenu.data());
+    if (!menu) return false;
+    TShellIDList *selection = FShellFileList->SelectedIDList();
+    if (!selection || !selection->Count()) {
+        Q_EMIT popupRequested(globalPos); // the background menu
+        return true;
+    }
+    SuspendChangeNotify();
+    const QByteArray first = PathsOfIDList(*selection).value(0);
+    const bool wasFolder = IsFolderPath(first);
+    menu->SetPopupComponent(this);
+    switch (menu->Popup(*selection, globalPos)) {
+    case scLink:
+        if (FShellFileList->HasFileSystemPath()) RefreshFiles();
+        break;
+    case scDelete:
+        if (!StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
+        break;
+    case scRename: EditFocused(); break;
+    case scCut: Repaint(); break; // the ghosted look of the cut rows
+    default: break;
+    }
+    ResumeChangeNotify();
+    FDragState = false;
+    return true;
+}
+
+void TShellListViewEx::StartShellDrag(Qt::MouseButton button)
+{
+    TShellIDList *selection = FShellFileList->SelectedIDList();
+    if (!selection || !selection->Count()) return;
+    const quint32 effects = selection->GetOKEffects();
+    Qt::DropActions actions;
+    if (effects & 1) actions |= Qt::CopyAction;
+    if (effects & 2) actions |= Qt::MoveAction;
+    if (effects & 4) actions |= Qt::LinkAction;
+    if (!actions) return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(MakeDragData(*selection));
+    FDragState = true;
+    drag->exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+    FDragState = false;
+    Q_UNUSED(button);
+}
+
+QString TShellListViewEx::DropFolderAt(QPoint viewportPos, int *row) const
+{
+    if (row) *row = -1;
+    const QModelIndex index = ItemView()->indexAt(viewportPos);
+    if (index.isValid()) {
+        TShellFileItem *item = FShellFileList->FileItem(index.row());
+        if (item && item->IsFolder() && item->HasShAttributesOf(iaDropTarget) && !item->PathBytes().isEmpty()) {
+            if (row) *row = index.row();
+            return DecodeFileName(item->PathBytes());
+        }
+    }
+    return FShellFileList->HasFileSystemPath() ? Path() : QString();
+}
+
+void TShellListViewEx::InstallDropHandling()
+{
+    FDropFilter = new TListDropFilter(this);
+    FDropFilter->Handler = [this](QWidget *viewport, QEvent *event) { return HandleDragEvent(viewport, event); };
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
+        view->setDragEnabled(true);
+        view->viewport()->setAcceptDrops(true);
+        view->viewport()->installEventFilter(FDropFilter);
+    }
+}
+
+bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
+{
+    if (viewport != ItemView()->viewport()) return false;
+    if (event->type() == QEvent::DragLeave) {
+        FDropRow = -1;
+        return true;
+    }
+    auto *e = static_cast<QDropEvent *>(event);
+    QList<QByteArray> sources;
+    const QPoint pos = e->position().toPoint();
+    int row = -1;
+    const QByteArray folder = EncodeFileName(DropFolderAt(pos, &row));
+    if (folder.isEmpty() || !FilesOfMimeData(e->mimeData(), sources)) {
+        e->ignore();
+        return true;
+    }
+    Qt::DropAction action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
+    FDropRow = row;
+    if (event->type() != QEvent::Drop) {
+        // Scrolls when the pointer is within a line of an edge.
+        QAbstractItemView *view = ItemView();
+        const int margin = fontMetrics().height();
+        if (pos.y() < margin) view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (pos.y() > viewport->height() - margin) view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (pos.x() < margin) view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (pos.x() > viewport->width() - margin) view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+        } else {
+            e->setDropAction(action);
+            e->accept();
+        }
+        return true;
+    }
+    FDropRow = -1;
+    bool defaultAction = true;
+    Q_EMIT OnShDragDrop(this, e->mimeData(), row >= 0 ? FShellFileList->FileItem(row) : nullptr, e->modifiers(),
+                        pos.x(), pos.y(), defaultAction);
+    if (!defaultAction || action == Qt::IgnoreAction) {
+        e->ignore();
+        return true;
+    }
+    if (!ConfirmDropAction(e, viewport->mapToGlobal(pos), action, this)) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(action);
+    e->accept();
+    RunDrop(window(), sources, folder, action);
+    return true;
+}
