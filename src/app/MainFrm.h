@@ -40,6 +40,7 @@ class TShellStatusBar;
 struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
+class TShellTreeNode;
 class TShellTreeViewEx;
 class TTTKMouseGestures;
 
@@ -226,6 +227,7 @@ public:
     // The tree's options of the settings record (hot tracking, auto expand,
     // change delay); part of ApplyOptions.
     void ApplyTreeOptions();
+    void ShowTreePopup(TShellTreeNode *node, QPoint at);
 
 public Q_SLOTS:
     void mnuSettingKeyClick();

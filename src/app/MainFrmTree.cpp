@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QStackedWidget>
 
 
@@ -33,6 +34,7 @@ void TMainForm::BuildTree()
         if (node && node->IsValid()) ShellTreeViewExChange(node->Data()->RootItemID());
     });
     ShellTreeViewEx->SetShellListView(ShellListViewEx);
+    connect(ShellTreeViewEx, &TShellTreeViewEx::popupRequested, this, &TMainForm::ShowTreePopup);
     // Editing a name in place: the folder monitor would report the change
     // half-way.
     connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this](bool editing) {
@@ -43,6 +45,24 @@ void TMainForm::BuildTree()
             [this](const QString &, const QString &newName, int error) {
                 MsgBox(this, QMessageBox::Warning, RenameFailedText(newName, error));
             });
+}
+
+void TMainForm::ShowTreePopup(TShellTreeNode *node, QPoint at)
+{
+    // The tree's own menu until the file commands bring the full one.
+    if (!node) return;
+    QMenu menu(this);
+    const quint64 key = node->Key();
+    menu.addAction(QStringLiteral("開く(&O)"), this, [this, key] {
+        if (TShellTreeNode *n = ShellTreeViewEx->NodeByKey(key)) ShellTreeViewEx->SelectNode(n);
+    });
+    QAction *rename = menu.addAction(QStringLiteral("名前の変更(&M)"), this, [this, key] {
+        if (TShellTreeNode *n = ShellTreeViewEx->NodeByKey(key)) ShellTreeViewEx->BeginRename(n);
+    });
+    rename->setEnabled(ShellTreeViewEx->CanRename(node));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("更新(&R)"), ShellTreeViewEx, &TShellTreeViewEx::RefreshFolder);
+    menu.exec(at);
 }
 
 void TMainForm::ApplyTreeOptions()

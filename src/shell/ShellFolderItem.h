@@ -41,8 +41,10 @@ public:
     // fresher listing of it).
     void TakeNodeAttributes(const TShellFolderItem &fresher);
     bool NodeAttributesKnown() const { return FNodeAttributesKnown; }
-    // The attributes a node shows: iaHasSubFolder, iaShare, iaLink.
-    static constexpr quint32 NodeAttributeMask = iaHasSubFolder | iaShare | iaLink;
+    // The attributes a node shows (iaHasSubFolder, iaShare, iaLink) and
+    // whether it may be renamed, as prefetched or last asked.
+    static constexpr quint32 NodeAttributeMask = iaHasSubFolder | iaShare | iaLink | iaCanRename;
+    quint32 NodeAttributes() const { return FNodeAttributes; }
 
     // Replaces the caption shown (a volume's label after a medium came) and
     // forgets the icons, which are looked up again.

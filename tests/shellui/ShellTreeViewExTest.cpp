@@ -3,10 +3,14 @@
 #include "shell/PrivateHome.h"
 #include "shell/ShellNamespace.h"
 #include "shell/TestWait.h"
+#include "shell/VolumeWatcher.h"
 #include "shell/Volumes.h"
 #include "shell/ui/ShellCtrlList.h"
 #include "util/PathText.h"
 
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -243,20 +247,31 @@ TEST_F(ShellTreeViewExTest, ChangeDelayProcessesOnlyTheLastSelection)
 // The watcher's reports come 1.5 s after a change; the cases share them.
 TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedOnes)
 {
-    const QByteArray deep = Dir("w/sel/deeper");
-    Dir("w/b");
-    Dir("w/d");
+    // Not below the temporary folder: the tree watches every expanded folder
+    // on the way, and a folder where other programs keep making entries
+    // (as /tmp under a parallel test run) never falls quiet for a report.
+    QTemporaryDir quiet(QDir::currentPath() + QStringLiteral("/tree-watch-XXXXXX"));
+    ASSERT_TRUE(quiet.isValid());
+    const QByteArray top = EncodeFileName(quiet.path());
+    for (const char *d : {"/w", "/w/sel", "/w/sel/deeper", "/w/b", "/w/d"}) ASSERT_EQ(::mkdir(top + d, 0755), 0);
+    FBase = top;
+    const QByteArray deep = top + "/w/sel/deeper";
     TShellTreeViewEx tree;
+    // The watches are armed on the watcher's thread: a change made before
+    // that would go unseen, so the test waits for them (OpenCount counts
+    // every watch added).
+    TShDirWatcher *watcher = tree.ShDirWatcher();
+    ASSERT_TRUE(WaitUntil([&] { return !watcher->Folders().isEmpty() && watcher->OpenCount() >= watcher->Folders().size(); }));
+    const QStringList before = watcher->Folders();
+    const int opened = watcher->OpenCount();
     tree.SetPath(Text(deep));
     TShellTreeNode *w = tree.Selected()->ParentNode()->ParentNode();
     ASSERT_EQ(w->Data()->PathBytes(), FBase + "/w");
     ASSERT_TRUE(w->isExpanded());
-    // The expanded folders are watched.
-    TShDirWatcher *watcher = tree.ShDirWatcher();
-    const QString watched = Text(FBase + "/w/");
-    ASSERT_TRUE(WaitUntil([&] {
-        return watcher->Folders().contains(watched) && watcher->OpenCount() >= watcher->Folders().size();
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->Folders().contains(Text(FBase + "/w/")); }));
+    int added = 0;
+    for (const QString &f : watcher->Folders()) added += before.contains(f) ? 0 : 1;
+    ASSERT_TRUE(WaitUntil([&] { return watcher->OpenCount() >= opened + added; }));
 
     // Made outside: a new folder under the expanded parent, in order.
     ASSERT_EQ(::mkdir(FBase + "/w/c", 0755), 0);
@@ -339,6 +354,44 @@ TEST_F(ShellTreeViewExTest, InPlaceEditorRenamesThroughTheNamespace)
     EXPECT_EQ(tree.Selected()->Text(), QStringLiteral("new"));
 }
 
+TEST_F(ShellTreeViewExTest, ClicksSelectOnReleaseAndMenusActOnTheRightPressedNode)
+{
+    Dir("k/one");
+    Dir("k/two");
+    TShellTreeViewEx tree;
+    tree.resize(300, 500);
+    tree.show();
+    tree.SetPath(Text(FBase + "/k/one"));
+    TShellTreeNode *one = tree.Selected();
+    TShellTreeNode *two = one->ParentNode()->ChildNode(1);
+    QWidget *viewport = tree.viewport();
+    const QPoint at = tree.visualItemRect(two).center();
+
+    // A left press only marks the node; the release selects it.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    EXPECT_EQ(tree.Selected(), one);
+    EXPECT_EQ(tree.DropHighlighted(), two);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_EQ(tree.Selected(), two);
+    EXPECT_EQ(tree.DropHighlighted(), nullptr);
+
+    // The menu is for the node under the right press, not the selection.
+    QList<TShellTreeNode *> asked;
+    QObject::connect(&tree, &TShellTreeViewEx::popupRequested, [&](TShellTreeNode *node, QPoint) { asked << node; });
+    const QPoint onOne = tree.visualItemRect(one).center();
+    QTest::mousePress(viewport, Qt::RightButton, {}, onOne);
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, onOne, viewport->mapToGlobal(onOne));
+    QCoreApplication::sendEvent(viewport, &mouse);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, onOne);
+    // From the keyboard it is the selected node.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, {}, {});
+    QCoreApplication::sendEvent(viewport, &key);
+    EXPECT_EQ(asked, (QList<TShellTreeNode *>{one, two}));
+    EXPECT_EQ(tree.PopupNode(), two);
+    EXPECT_EQ(tree.Selected(), two);
+    EXPECT_EQ(tree.DropHighlighted(), nullptr);
+}
+
 // A folder that does not answer (a dead mount, here a listing held back)
 // never holds the window: the navigation finishes when the answer comes,
 // and a cancelled one never does.
@@ -390,6 +443,24 @@ TEST_F(ShellTreeViewExTest, VolumeEventsAndTheTopNode)
     EXPECT_EQ(computer->ChildNode(0)->Text(), QStringLiteral("SYSTEM (/)"));
     EXPECT_EQ(tree.FindExistingNode(id), computer->ChildNode(0));
     FreeItemID(id);
+
+    // A volume that went reaches every tree through its watcher's delayed
+    // event: the mount point in parentheses, its list, the media flag.
+    TVolume usb;
+    usb.mountPoint = "/media/usb";
+    usb.removable = true;
+    QList<std::shared_ptr<TDeviceChangeData>> delivered;
+    QObject::connect(tree.ShDirWatcher(), &TShDirWatcher::OnDelay, [&](QObject *, TShDirWatcher::TShDelayData data) {
+        delivered << std::static_pointer_cast<TDeviceChangeData>(data);
+    });
+    TVolumeChanges changes;
+    changes.Removed << usb;
+    TShellCtrlList::Instance().DeliverVolumeChanges(changes);
+    ASSERT_TRUE(WaitUntil([&] { return !delivered.isEmpty(); }));
+    EXPECT_EQ(delivered[0]->FVolume, QStringLiteral(" (/media/usb)"));
+    EXPECT_EQ(delivered[0]->FEvent, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(delivered[0]->FFlags, DBTF_MEDIA);
+    EXPECT_EQ(ItemIDToPathBytes(delivered[0]->FItemID), QByteArray("/media/usb"));
 
     // The top node cannot be collapsed where the window forbids it.
     tree.SetTopCollapsible(false);

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -894,6 +896,41 @@ void TShellTreeViewEx::mouseDoubleClickEvent(QMouseEvent *event)
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
+// ---- context menu --------------------------------------------------------------------
+
+void TShellTreeViewEx::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        // From the keyboard: the selected node, below it.
+        TShellTreeNode *node = Selected();
+        if (!node) return;
+        SetDropHighlighted(node);
+        const QRect rect = visualItemRect(node);
+        ShowPopupMenu(viewport()->mapToGlobal(rect.bottomLeft()));
+    } else {
+        ShowPopupMenu(event->globalPos());
+    }
+    event->accept();
+}
+
+QMenu *TShellTreeViewEx::ShellPopupMenu() const { return FShellPopupMenu; }
+void TShellTreeViewEx::SetShellPopupMenu(QMenu *menu) { FShellPopupMenu = menu; }
+
+void TShellTreeViewEx::ShowPopupMenu(QPoint globalPos)
+{
+    TShellTreeNode *node = FDropHighlight ? FDropHighlight : Selected();
+    FPopupKey = node ? node->Key() : 0;
+    FDragState = dsNone;
+    if (FShellPopupMenu) {
+        connect(FShellPopupMenu, &QMenu::aboutToHide, this, [this] { SetDropHighlighted(nullptr); },
+                Qt::SingleShotConnection);
+        FShellPopupMenu->popup(globalPos);
+    } else {
+        Q_EMIT popupRequested(node, globalPos);
+        SetDropHighlighted(nullptr);
+    }
+}
+
 // ---- options --------------------------------------------------------------------------
 
 void TShellTreeViewEx::SetIncludeHidden(bool value)
@@ -1050,8 +1087,11 @@ void TShellTreeViewEx::DeviceChange(const TDeviceChangeData &data)
 
 bool TShellTreeViewEx::CanRename(const TShellTreeNode *node) const
 {
-    return node && node->IsValid() && FDragState != dsDragging && node != RootNode()
-        && node->Data()->HasShAttributesOf(iaCanRename);
+    if (!node || !node->IsValid() || FDragState == dsDragging || node == RootNode()) return false;
+    // Known from the listing (the folder's permissions were asked on the
+    // worker); asked now only for a node listed otherwise.
+    const TShellFolderItem *item = node->Data();
+    return item->NodeAttributesKnown() ? (item->NodeAttributes() & iaCanRename) : item->HasShAttributesOf(iaCanRename);
 }
 
 bool TShellTreeViewEx::BeginRename(TShellTreeNode *node)

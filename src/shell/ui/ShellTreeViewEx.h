@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class TBackgroundJobs;
 class TDeviceChangeData;
 class TShellComboBoxEx;
@@ -171,6 +172,16 @@ public:
     TShellComboBoxEx *ShellComboBox() const;
     void SetShellComboBox(TShellComboBoxEx *combo);
 
+    // ---- context menu (file commands plug in here) ----
+    // The menu shown by ShowPopupMenu (not owned; forgotten when it goes).
+    QMenu *ShellPopupMenu() const;
+    void SetShellPopupMenu(QMenu *menu);
+    // Shows the menu (or raises popupRequested without one) for the node
+    // under the last right press, or the selected node from the keyboard.
+    void ShowPopupMenu(QPoint globalPos);
+    // The node the last context menu was opened for, until the next one.
+    TShellTreeNode *PopupNode() const { return NodeByKey(FPopupKey); }
+
     // ---- watching ----
     TShDirWatcher *ShDirWatcher() const { return FShDirWatcher; }
     // Give the watcher no folders / the folders of the expanded nodes.
@@ -227,6 +238,8 @@ Q_SIGNALS:
     void historyChanged();
     // A drag may start from the node (the button is still down).
     void beginDrag(TShellTreeNode *node, Qt::MouseButton button);
+    // A context menu is wanted for the node and no menu is set.
+    void popupRequested(TShellTreeNode *node, QPoint globalPos);
     // inotify ran out of watches: some folders are not watched.
     void watchLimitReached();
 
@@ -238,6 +251,7 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class TShellTreeNode;
@@ -306,6 +320,8 @@ private:
     bool FHotTrack = false;
     bool FTopCollapsible = true;
     TShellTreeNode *FDropHighlight = nullptr;
+    QPointer<QMenu> FShellPopupMenu;
+    quint64 FPopupKey = 0;
 
     QHash<quint64, TShellTreeNode *> FNodes;
     QSet<const QTreeWidgetItem *> FLiveNodes; // to recognise a node that is gone by its address
