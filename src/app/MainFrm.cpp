@@ -30,7 +30,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,7 +128,12 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Children losing the focus while they are destroyed must not reach
+    // the half-destroyed window through the application's signals.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
@@ -236,13 +240,8 @@ void TMainForm::BuildControls()
     cBarTab->setMovable(false);
     cBarTab->setFloatable(false);
     cBarTab->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    TabControlEx = new QTabBar(cBarTab);
-    TabControlEx->setObjectName(QStringLiteral("TabControlEx"));
-    TabControlEx->setExpanding(false);
-    TabControlEx->setDocumentMode(true);
-    TabControlEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cBarTab->addWidget(TabControlEx);
     addToolBar(Qt::BottomToolBarArea, cBarTab);
+    BuildTabs();
 
     setStatusBar(ShellStatusBar);
 
@@ -403,6 +402,7 @@ void TMainForm::FormCreate()
     const TMemIniFile ini(IniFileName());
     ReadLayout(ini, QStringLiteral("Form"));
     LoadOptions(ini);
+    LoadTabLists(); // the tab colours before the options reach the strip
     ApplyOptions();
 
     // The custom toolbar's icon folder and the template folder of new files.
@@ -455,6 +455,7 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::FormShow()
 {
     BrowseFirstShow();
+    ShowTabsAtStart();
     ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;

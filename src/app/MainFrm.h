@@ -7,6 +7,7 @@
 // The implementation is split by subsystem: MainFrm.cpp (creation, first
 // show, controls, pane and bar commands), MainFrmLayout.cpp (layout keys),
 // MainFrmClose.cpp (close query and shutdown), MainFrmOptions.cpp (settings),
+// MainFrmTabs.cpp (tab set, tab strip, histories, tab logs),
 // MainFrmKeys.cpp (key bindings and mouse gestures), MainFrmTree.cpp (the
 // folder tree in the side pane), MainFrmBrowse.cpp (file list, address box,
 // status bar, folder monitor).
@@ -15,6 +16,8 @@
 
 #include "app/TypeIni.h"
 #include "shell/ItemID.h"
+#include "tabs/History.h"
+#include "util/RecordListX.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -26,13 +29,18 @@
 
 class QAction;
 class QComboBox;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QStatusBar;
-class QTabBar;
 class QToolBar;
 class TCoolBand;
+class TRecordList;
+class TTabControlEx;
+class TTabSet;
+struct TItemID;
 class TDirMonitor;
 class TShellFileItem;
 class TShellListViewEx;
@@ -74,7 +82,7 @@ public:
     QSplitter *Splitter1 = nullptr;     // side pane | file list
     TShellListViewEx *ShellListViewEx = nullptr; // file list
     QToolBar *cBarTab = nullptr;        // the tab strip's band container
-    QTabBar *TabControlEx = nullptr;    // tab strip
+    TTabControlEx *TabControlEx = nullptr; // tab strip
     TShellStatusBar *ShellStatusBar = nullptr;
     TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
     // Check items of the pane lists' pop-up menus whose state the layout
@@ -169,6 +177,57 @@ public:
     // Receiver of the single-instance hand-over.
     void OpenHandedOverPath(const QString &path);
     QStringList m_HandedOverPaths;
+
+    // ----- Tabs and navigation (MainFrmTabs.cpp) -----
+    TTabSet *m_TabSet = nullptr; // the tab path list; strip, pane and menu follow it
+    QListWidget *lstTab = nullptr;   // "タブ" page: one entry per tab
+    QListWidget *lstHist = nullptr;  // "フォルダ履歴" page
+    QListWidget *lstClose = nullptr; // "閉じた履歴" page
+    QMenu *TabPopupMenu = nullptr;   // context menu of a tab
+    QMenu *mnuTabEx = nullptr;       // menu of the band around the strip
+    TFolderHistory m_FolderHistory;
+    TClosedTabs m_ClosedTabs;
+    TBackForward m_BackForward;
+    TRecordListX m_recTabColor;
+    // The favorites the captions take titles from; the favorites code sets it.
+    const TRecordList *m_pFavorites = nullptr;
+    QStringList m_DirList; // folders of the tabs created at the first show
+
+    // Opens a folder in a tab (or activates its tab); empty = the root folder.
+    void OpenTab(const QString &path);
+    void OpenTabByIdList(const TItemID *idList);
+    // Shows a tab path in the tree and list without touching the tab set.
+    void ShowFolder(const QString &path);
+    void CloseTabAt(int index);
+    void RefreshCurrentFolder();
+    void SelectItemByCaption(const QString &name);
+    void FocusItemByCaption(const QString &name);
+    // A change of the folder shown by the views (the tree's change event):
+    // writes it into the active tab, the title, the histories.
+    void FolderShown(const QString &path);
+    QString CurrentFolder() const { return m_sCurrentDir; }
+    // Any folder change that is not a tab's own (up, back, history, ...):
+    // with ChangeOpenTab it goes to a tab of its own.
+    void ChangeFolder(const QString &path);
+    void SetTabColour(const QString &path);
+    void UpdateStripHeight();
+    void ApplyTabOptions();
+    // Where pop-ups of keyboard commands open: the window's centre, 100
+    // pixels above the middle, in screen coordinates.
+    QPoint KeyPopupPoint() const;
+    // Appends the entries of a list file as tabs; false when it is missing.
+    bool AppendTabsFromFile(const QString &fileName);
+    void ActivateTab(int index); // makes it active and shows it
+    // The point of the last mouse press over the strip (strip coordinates).
+    int TabUnderMouseDown() const;
+    // Runs a tab mouse action (ListMouseRUp/ListMouseMUp/ListDblClick values).
+    void RunTabMouseAction(int action, const QPoint &pos, bool doubleClick);
+    // How a new window is started; tests replace it. `placement` is the
+    // frame geometry the new window takes ("x,y,width,height"), handed to
+    // it in BRELLIN_WINDOW_GEOMETRY. Returns whether it started.
+    std::function<bool(const QString &program, const QStringList &args, const QString &placement)> StartNewProcess;
+    // Moves or copies files into a folder (the file-operations code sets it).
+    std::function<void(const QStringList &paths, const QString &folder, bool move)> FileOperation;
 
     // ----- Key bindings and mouse gestures (MainFrmKeys.cpp) -----
     // Every command of the main menu tree (fixed and run-time items), depth
@@ -318,6 +377,35 @@ private:
     TBandArrangement CurrentBands() const;
     void UpdateToolBarVisibility();
     void UpdateCustomBarVisibility();
+    // MainFrmTabs.cpp
+    void BuildTabs();
+    void BuildTabPanes();
+    void BuildTabMenus();
+    void ConnectTabCommands();
+    void LoadTabLists();
+    void ShowTabsAtStart();
+    void SaveTabLists();
+    void RefillHistoryPane();
+    void RefillClosePane();
+    void FillPathMenu(QMenu *menu, const QStringList &paths, const QString &prefix);
+    void OpenLikeFavorite(const QString &path);
+    void ShowTabSwitchPopup(const QPoint &globalPos);
+    void ShowFolderHierarchyMenu();
+    void TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos);
+    void CloseActiveTab();
+    void CloseOthers(int keep);
+    void NavigateBackForward(bool back, int menuPos);
+    void NewWindow();
+    void PlaceFrame(const QRect &frame);
+    void TakePlacementFromStarter();
+    QString m_sCurrentDir; // the folder the views show
+    bool m_bBackForward = false;
+    bool m_bTabDriven = false; // the folder change comes from the tab set
+    void ShowTabFolder(const QString &path);
+    // SelectItemByCaption/FocusItemByCaption wait for the listing.
+    QString m_sPendingCaption;
+    bool m_bPendingSelect = false;
+    void ApplyPendingCaption();
 
     QString m_sBaseDir;
     QStringList m_args;

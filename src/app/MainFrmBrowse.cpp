@@ -12,6 +12,7 @@
 #include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/DebugTrace.h"
+#include "util/PathText.h"
 #include "util/uSub.h"
 
 #include <QAction>
@@ -137,9 +138,9 @@ void TMainForm::BuildBrowse()
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShowSort")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);
 
     // The address box: a pick or Enter shows the folder.
-    connect(cmbDrive, &QComboBox::activated, this, [this](int index) { ShowFolderText(cmbDrive->itemText(index)); });
+    connect(cmbDrive, &QComboBox::activated, this, [this](int index) { ShowFolder(cmbDrive->itemText(index)); });
     if (QLineEdit *edit = cmbDrive->lineEdit())
-        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowFolderText(cmbDrive->currentText()); });
+        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowFolder(cmbDrive->currentText()); });
 
     // The folder monitor: off until the first show connects it.
     DirMonitor = new TDirMonitor(this);
@@ -158,17 +159,7 @@ void TMainForm::BrowseFirstShow()
         s_RunStatusCommand(b == Qt::RightButton ? m_TypeIni.StatusRClick : m_TypeIni.StatusMClick);
     });
 
-    // The start folder: the first command-line folder, else the home folder.
-    QString start;
-    for (const QString &arg : m_args) {
-        const QString folder = FolderOfPath(arg);
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-            start = folder;
-            break;
-        }
-    }
-    if (start.isEmpty()) start = QDir::homePath();
-    ShowFolderText(start);
+    // The tabs decide the folder shown first (ShowTabsAtStart).
 
     connect(DirMonitor, &TDirMonitor::OnChange, this, [this] {
         if (!m_bDestroy && !ShellListViewEx->IsBusy()) ShellListViewEx->RefreshFiles();
@@ -184,7 +175,7 @@ void TMainForm::ShowFolderText(const QString &text)
     if (path.startsWith(QLatin1Char('/'))) {
         // A path that names no folder is ignored, as a folder that cannot be
         // shown; the box keeps the text so it can be corrected.
-        if (!QFileInfo(path).isDir() || !PathToItemID(QDir::cleanPath(path), id)) return;
+        if (!IsFolderPath(path) || !PathToItemID(QDir::cleanPath(path), id)) return;
     } else {
         id = SpecialFolderItemID(SpecialFolderOfName(path));
         if (!id) return;
@@ -219,6 +210,7 @@ void TMainForm::ShellTreeViewExChange(PCItemIDList absolute)
     SetApplicationTitle(path);
     cmbDrive->setEditText(path);
     if (cmbDrive->hasFocus() && cmbDrive->lineEdit()) cmbDrive->lineEdit()->selectAll();
+    FolderShown(path);
 }
 
 // ---- status texts ---------------------------------------------------------------
@@ -254,14 +246,14 @@ void TMainForm::s_RunStatusCommand(const QString &name)
 
 void TMainForm::s_ListExecute(TShellFileItem *item, bool &defaultAction)
 {
-    // A link to a folder opens the folder here (a tab once tabs exist).
+    // A link to a folder opens the folder in a tab.
     if (!item || !item->HasShAttributesOf(iaLink)) return;
     const QFileInfo info(item->Path());
     if (!info.isSymLink() && info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0) return;
     const QString target = ResolveShortcut(item->Path());
     if (target.isEmpty() || !QFileInfo(target).isDir()) return;
     defaultAction = false;
-    ShowFolderText(target);
+    OpenTab(target);
 }
 
 void TMainForm::s_ListDrawItem(int row, TShellListDrawState &state)

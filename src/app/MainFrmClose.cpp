@@ -45,8 +45,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         // besides waiting (OK) the user may drop the work and close (Abort).
         const bool cancellable = TreeCancelWork || ListCancelWork;
         const QMessageBox::StandardButton answer =
-            MsgBox(this, QMessageBox::Information,
-                   QStringLiteral("処理中のため、しばらくお待ち下さい"),
+            MsgBox(this, QMessageBox::Information, QStringLiteral("処理中のため、しばらくお待ち下さい"),
                    cancellable ? QMessageBox::Ok | QMessageBox::Abort : QMessageBox::Ok);
         if (answer != QMessageBox::Abort) {
             event->ignore();
@@ -82,12 +81,12 @@ bool TMainForm::Shutdown()
         if (!WriteLayout(QStringLiteral("Form")))
             m_saveFailures.append(IniFileName());
         if (DirMonitor) DirMonitor->SetActive(false);
-        // Then "Favorite2.ini", "DirList.ini", "CloseList.ini",
-        // "HistList.ini", "filter.txt".
+        // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
+        // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
+        SaveTabLists();
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
             && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
             m_saveFailures.append(ShellListViewEx->OptionFile());
-        // Then "TabColor.ini".
         return true;
     } catch (...) {
         return false;

@@ -73,14 +73,5 @@ void TMainForm::ApplyOptions()
     ShellListViewEx->SetRowSelect(m_TypeIni.ListRowSelect);
     ShellListViewEx->SetGridLines(m_bShowGridLines);
     ShellListViewEx->Repaint(); // the attribute colours
-}
-
-void TMainForm::OpenHandedOverPath(const QString &path)
-{
-    // Until tabs exist the text is kept; the tab set opens it.
-    DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
-    m_HandedOverPaths.append(path);
-    // Meanwhile the list shows it.
-    const QString folder = FolderOfPath(path);
-    if (!folder.isEmpty() && m_bCreate) ShowFolderText(folder);
+    ApplyTabOptions();
 }

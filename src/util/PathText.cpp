@@ -1,5 +1,7 @@
 #include "util/PathText.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
@@ -120,4 +122,10 @@ QByteArray LocalPathOfFileUrl(const QByteArray &url)
 QByteArray FileUrlOfPath(const QByteArray &path)
 {
     return QByteArrayLiteral("file://") + path.toPercentEncoding("/");
+}
+
+bool IsFolderPath(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -15,6 +15,10 @@ inline QString DecodeFileName(const QByteArray &bytes) { return DecodeFileName(b
 // Text back to the exact bytes it was decoded from. Thread-safe.
 QByteArray EncodeFileName(QStringView text);
 
+// Whether the path names an existing folder (links followed), checked with
+// the exact bytes of the name. Reads the file system.
+bool IsFolderPath(const QString &path);
+
 // True when the text holds escaped bytes (it did not come from valid UTF-8).
 bool HasEscapedBytes(QStringView text);
 

@@ -5,6 +5,7 @@
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPoint>
@@ -107,6 +108,9 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     TMemIniFile keys(base.filePath("ShortCut.ini"));
     keys.WriteString("ShortCut", "mnuFileExit", "Ctrl+Q");
     ASSERT_TRUE(keys.UpdateFile());
+    // The tab shows an empty folder, so no item's hint can open a window.
+    ASSERT_TRUE(QDir(base.path()).mkdir("empty"));
+    ASSERT_TRUE(WriteListFile(base.filePath("DirList.ini"), {base.filePath("empty")}));
     Start();
     const int shown = VisibleWindows();
     ASSERT_GE(shown, 1);

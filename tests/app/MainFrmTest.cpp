@@ -3,6 +3,7 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "app/RunningProgram.h"
 #include "app/SingleInstance.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/FullDisk.h"
@@ -96,8 +97,7 @@ TEST_F(MainFormFixture, WithoutOptionFileStartsWithDefaults)
     EXPECT_EQ(form->IniFileName(), Base() + QCoreApplication::applicationName() + ".ini");
     Show(*form);
     EXPECT_EQ(form->windowTitle(), "Brellin");
-    // The start folder (the home folder without arguments) is shown.
-    EXPECT_TRUE(form->ApplicationTitle().endsWith(" - Brellin")) << form->ApplicationTitle().toStdString();
+    EXPECT_EQ(form->ApplicationTitle(), "/ - Brellin"); // one tab on the root folder
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(800, 600));
     EXPECT_FALSE(form->isMaximized());
@@ -489,10 +489,10 @@ TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
     EXPECT_EQ(runs, 1);
 
     // A disabled command does not run.
-    int tabs = 0;
-    QObject::connect(form->FindCommand("mnuTabNew"), &QAction::triggered, [&] { ++tabs; });
-    QTest::keyClick(form->ShellListViewEx, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(tabs, 0);
+    int undos = 0;
+    QObject::connect(form->FindCommand("mnuEditUndo"), &QAction::triggered, [&] { ++undos; });
+    QTest::keyClick(form->ShellListViewEx, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 0);
 }
 
 TEST_F(MainFormFixture, HandOverPathsAreRecorded)
@@ -504,23 +504,6 @@ TEST_F(MainFormFixture, HandOverPathsAreRecorded)
 }
 
 #ifdef BRELLIN_EXE
-namespace {
-// Whether the process has installed its own handler for `sig`.
-bool CatchesSignal(qint64 pid, int sig)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ull << (sig - 1)));
-        }
-    }
-    return false;
-}
-} // namespace
 
 TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
 {

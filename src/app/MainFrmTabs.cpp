@@ -1,0 +1,989 @@
+// Tabs and navigation: the tab set and its views (strip, "タブ" pane,
+// "タブ移動(&W)" menu), the tab commands, the histories and their panes, the
+// tab logs and list files, the hand-over receiver and the New Window command.
+
+#include "app/MainFrm.h"
+
+#include "app/CoolBand.h"
+#include "app/MainMenu.h"
+#include "app/MsgBox.h"
+#include "shell/ItemID.h"
+#include "shell/ShellFileItem.h"
+#include "shell/ShellFileList.h"
+#include "shell/Volumes.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
+#include "tabs/TabCaption.h"
+#include "tabs/TabLists.h"
+#include "tabs/TabSet.h"
+#include "tabs/TabStrip.h"
+#include "tabs/frmSetTabColor.h"
+#include "util/DebugTrace.h"
+#include "util/NaturalCompare.h"
+#include "util/PathText.h"
+#include "util/uSub.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+// Calls `filter` for the events of one object (all objects for the
+// application); the owner frees it.
+class TEventHook : public QObject
+{
+public:
+    TEventHook(QObject *target, std::function<bool(QEvent *)> filter, QObject *owner = nullptr)
+        : QObject(owner ? owner : target), FFilter(std::move(filter))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override { return FFilter(event); }
+
+private:
+    std::function<bool(QEvent *)> FFilter;
+};
+
+QListWidget *MakePaneList(QWidget *page, const char *name, const char *header)
+{
+    if (QLabel *placeholder = page->findChild<QLabel *>(QStringLiteral("placeholder"))) delete placeholder;
+    auto *label = new QLabel(QString::fromUtf8(header), page);
+    label->setMargin(3);
+    auto *list = new QListWidget(page);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setAccessibleName(QString::fromUtf8(header));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setUniformItemSizes(true);
+    label->setBuddy(list);
+    page->layout()->addWidget(label);
+    page->layout()->addWidget(list);
+    return list;
+}
+
+QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::function<void()> run)
+{
+    QAction *action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, menu, [run = std::move(run)] { run(); });
+    return action;
+}
+
+void SetClipboardText(const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+}
+
+// Sub-folders of a folder in the tree's order (hidden ones as asked).
+QStringList SubFolders(const QString &folder, bool hidden)
+{
+    QStringList names;
+    QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
+    if (hidden) filters |= QDir::Hidden;
+    QDirIterator it(folder, filters);
+    while (it.hasNext()) {
+        it.next();
+        names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return NaturalCompare(a, b) < 0; });
+    return names;
+}
+
+QString ParentFolder(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/'))) return QString();
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    return cut <= 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TMainForm::BuildTabs()
+{
+    m_TabSet = new TTabSet(this);
+    m_TabSet->setObjectName(QStringLiteral("TabSet"));
+    TabControlEx = new TTabControlEx(m_TabSet, cBarTab);
+    cBarTab->addWidget(TabControlEx);
+    cBarTab->setContextMenuPolicy(Qt::PreventContextMenu);
+    TabControlEx->SetLookFunction([this](int i) {
+        TTabLook look;
+        const QString path = m_TabSet->Path(i);
+        look.caption = TabCaptionFor(path, m_TypeIni, m_pFavorites);
+        const bool active = i == m_TabSet->Active();
+        TColor font = active ? m_TypeIni.ActiveTabStr : m_TypeIni.UnActiveTabStr;
+        TColor back = active ? m_TypeIni.ActiveTab : m_TypeIni.UnActiveTab;
+        if (!active) TabColorFor(path, m_recTabColor, &font, &back);
+        look.text = ToQColor(font, palette());
+        look.background = ToQColor(back, palette());
+        look.bold = active ? m_TypeIni.ActivetabBold : m_TypeIni.UnActivetabBold;
+        look.italic = active ? m_TypeIni.ActiveTabItalic : m_TypeIni.UnActiveTabItalic;
+        look.underline = active ? m_TypeIni.ActivetabUnderline : m_TypeIni.UnActivetabUnderline;
+        return look;
+    });
+
+    connect(TabControlEx, &TTabControlEx::mouseDown, this, [this](const QPoint &pos, Qt::MouseButton) { m_Pos = pos; });
+    connect(TabControlEx, &TTabControlEx::tabClicked, this, [this](int index) {
+        if (!m_bDestroy) ActivateTab(index);
+    });
+    connect(TabControlEx, &TTabControlEx::doubleClicked, this, [this](const QPoint &pos) {
+        if (TabControlEx->TabAt(pos) < 0)
+            ShowTabSwitchPopup(TabControlEx->mapToGlobal(pos)); // the band around the tabs
+        else RunTabMouseAction(m_TypeIni.ListDblClick, pos, true);
+    });
+    connect(TabControlEx, &TTabControlEx::mouseUp, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        if (TabControlEx->TabAt(pos) < 0) {
+            // Empty strip space belongs to the band: its menu, or the last closed folder.
+            if (button == Qt::RightButton) mnuTabEx->popup(TabControlEx->mapToGlobal(pos));
+            else FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
+            return;
+        }
+        RunTabMouseAction(button == Qt::RightButton ? m_TypeIni.ListMouseRUp : m_TypeIni.ListMouseMUp, pos, false);
+    });
+    connect(TabControlEx, &TTabControlEx::wheelStep, this, [this](int step) {
+        FindCommand(QString::fromLatin1(step > 0 ? "mnuTabNext" : "mnuTabPrevious"))->trigger();
+    });
+    connect(TabControlEx, &TTabControlEx::hoverActivate, this, [this](int index) {
+        m_iDragOverNum = index;
+        ActivateTab(index);
+    });
+    connect(TabControlEx, &TTabControlEx::filesDropped, this, &TMainForm::TabStripDropMenu);
+    new TEventHook(cBarTab, [this](QEvent *event) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::RightButton) mnuTabEx->popup(e->globalPosition().toPoint());
+            else if (e->button() == Qt::MiddleButton) FindCommand(QStringLiteral("mnuTabLastCloseDir"))->trigger();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            ShowTabSwitchPopup(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        }
+        return false;
+    });
+
+    BuildTabPanes();
+    BuildTabMenus();
+    ConnectTabCommands();
+
+    // The pane and the tab-switch menu follow the model.
+    QMenu *switchMenu = m_mainMenu->FindMenu(QStringLiteral("mnuTab2"));
+    auto makeSwitchItem = [this, switchMenu](int index) {
+        auto *item = new QAction(m_TabSet->Path(index), switchMenu);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this,
+                [this, switchMenu, item] { ActivateTab(int(switchMenu->actions().indexOf(item))); });
+        return item;
+    };
+    auto resync = [this, switchMenu, makeSwitchItem] {
+        lstTab->clear();
+        lstTab->addItems(m_TabSet->Paths());
+        for (QAction *a : switchMenu->actions()) delete a;
+        for (int i = 0; i < m_TabSet->Count(); ++i) switchMenu->addAction(makeSwitchItem(i));
+    };
+    connect(m_TabSet, &TTabSet::inserted, this, [this, switchMenu, makeSwitchItem](int index) {
+        lstTab->insertItem(index, m_TabSet->Path(index));
+        const QList<QAction *> items = switchMenu->actions();
+        switchMenu->insertAction(index < items.size() ? items[index] : nullptr, makeSwitchItem(index));
+    });
+    connect(m_TabSet, &TTabSet::removed, this, [this, switchMenu](int index) {
+        delete lstTab->takeItem(index);
+        const QList<QAction *> items = switchMenu->actions();
+        if (index < items.size()) delete items[index];
+    });
+    connect(m_TabSet, &TTabSet::changed, this, [this, switchMenu](int index) {
+        if (QListWidgetItem *item = lstTab->item(index)) item->setText(m_TabSet->Path(index));
+        const QList<QAction *> items = switchMenu->actions();
+        if (index < items.size()) items[index]->setText(m_TabSet->Path(index));
+    });
+    connect(m_TabSet, &TTabSet::resetDone, this, resync);
+    connect(m_TabSet, &TTabSet::activeChanged, this, [this](int index) {
+        const QSignalBlocker block(lstTab);
+        lstTab->setCurrentRow(index);
+    });
+    connect(switchMenu, &QMenu::aboutToShow, this, [this, switchMenu] {
+        const QList<QAction *> items = switchMenu->actions();
+        for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == m_TabSet->Active());
+    });
+}
+
+void TMainForm::BuildTabPanes()
+{
+    lstTab = MakePaneList(PanePage(ppTab), "lstTab", "タブ");
+    lstHist = MakePaneList(PanePage(ppHist), "lstHist", "フォルダ履歴");
+    lstClose = MakePaneList(PanePage(ppClose), "lstClose", "閉じた履歴");
+
+    // "タブ": click or Enter activates.
+    connect(lstTab, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ActivateTab(lstTab->row(item)); });
+    connect(lstTab, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { ActivateTab(lstTab->row(item)); });
+    auto *tabMenu = new QMenu(lstTab);
+    tabMenu->setObjectName(QStringLiteral("PopupTab"));
+    auto selectedTab = [this] { return lstTab->currentRow(); };
+    AddItem(tabMenu, "mnuPopTabNew", "新しいタブで開く(&O)", [this, selectedTab] {
+        if (m_TabSet->IsValid(selectedTab())) OpenTab(m_TabSet->Path(selectedTab()));
+    });
+    AddItem(tabMenu, "mnuPopTabCopy", "パスのコピー(&C)", [this, selectedTab] {
+        if (m_TabSet->IsValid(selectedTab())) SetClipboardText(m_TabSet->Path(selectedTab()));
+    });
+    AddItem(tabMenu, "mnuPopTabClose", "閉じる(&X)", [this, selectedTab] {
+        const int index = selectedTab();
+        if (!m_TabSet->IsValid(index) || m_TabSet->Count() <= 1) return;
+        const int active = m_TabSet->Active();
+        CloseTabAt(index);
+        ActivateTab(qMax(0, active - 1));
+    });
+    connect(lstTab, &QWidget::customContextMenuRequested, this,
+            [this, tabMenu](const QPoint &pos) { tabMenu->popup(lstTab->viewport()->mapToGlobal(pos)); });
+
+    // Folder history and closed tabs: the same commands on each.
+    auto wire = [this](QListWidget *list, QAction *swap, const char *prefix) {
+        auto selected = [list] {
+            QListWidgetItem *item = list->currentItem();
+            return item && item->isSelected() ? item->text() : QString();
+        };
+        auto openSame = [this, selected] {
+            if (!selected().isEmpty()) ChangeFolder(selected());
+        };
+        auto openNew = [this, selected] {
+            if (!selected().isEmpty()) OpenTab(selected());
+        };
+        auto *menu = new QMenu(list);
+        menu->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Popup"));
+        AddItem(menu, (QByteArray(prefix) + "Same").constData(), "同じタブで開く(&N)", openSame);
+        AddItem(menu, (QByteArray(prefix) + "New").constData(), "新しいタブで開く(&O)", openNew);
+        AddItem(menu, (QByteArray(prefix) + "Copy").constData(), "パスのコピー(&C)", [selected] {
+            if (!selected().isEmpty()) SetClipboardText(selected());
+        });
+        menu->addSeparator();
+        menu->addAction(swap);
+        connect(list, &QListWidget::itemActivated, this, [swap, openSame, openNew] {
+            if (swap->isChecked()) openSame();
+            else openNew();
+        });
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [list, menu](const QPoint &pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+    };
+    wire(lstHist, mnulstHistDbl, "mnulstHist");
+    wire(lstClose, mnulstCloseDbl, "mnulstClose");
+}
+
+void TMainForm::BuildTabMenus()
+{
+    auto underPoint = [this] { return TabUnderMouseDown(); };
+    TabPopupMenu = new QMenu(this);
+    TabPopupMenu->setObjectName(QStringLiteral("TabPopupMenu"));
+    AddItem(TabPopupMenu, "mnuTabPopClose", "選択されたタブを閉じる(&C)", [this, underPoint] {
+        const int index = underPoint();
+        if (index < 0 || m_TabSet->Count() <= 1) return;
+        const bool wasActive = index == m_TabSet->Active();
+        CloseTabAt(index);
+        if (wasActive) ActivateTab(qMax(0, index - 1));
+    });
+    AddItem(TabPopupMenu, "mnuTabPopCloseOther", "選択されたタブ以外全て閉じる(&A)", [this, underPoint] {
+        const int index = underPoint();
+        if (index >= 0) CloseOthers(index);
+    });
+    AddItem(TabPopupMenu, "mnuTabPopCloseUnder", "選択されたタブ以下のフォルダを閉じる(&U)", [this, underPoint] {
+        const int index = underPoint();
+        if (index < 0 || m_TabSet->Count() <= 1) return;
+        for (int i : TabsBelowToClose(m_TabSet->Paths(), m_TabSet->Path(index))) CloseTabAt(i);
+        ActivateTab(0);
+    });
+    TabPopupMenu->addSeparator();
+    AddItem(TabPopupMenu, "mnuTabPopCopyPath", "パスをコピー(&P)", [this, underPoint] {
+        if (underPoint() >= 0) SetClipboardText(m_TabSet->Path(underPoint()));
+    });
+    AddItem(TabPopupMenu, "mnuTabPopExplorer", "エクスプローラで開く(&E)", [this, underPoint] {
+        if (underPoint() >= 0) QDesktopServices::openUrl(QUrl::fromLocalFile(m_TabSet->Path(underPoint())));
+    });
+    QAction *color = AddItem(TabPopupMenu, "mnuTabPopColor", "タブ色設定(&R)", [this, underPoint] {
+        if (underPoint() >= 0) SetTabColour(m_TabSet->Path(underPoint()));
+    });
+    TabPopupMenu->addSeparator();
+    AddItem(TabPopupMenu, "mnuTabPopCopyTab", "タブのコピー(&T)", [this, underPoint] {
+        if (underPoint() >= 0) OpenTab(m_TabSet->Path(underPoint()));
+    });
+    connect(TabPopupMenu, &QMenu::aboutToShow, this, [this, color] { color->setEnabled(m_TabSet->Count() > 1); });
+
+    mnuTabEx = new QMenu(this);
+    mnuTabEx->setObjectName(QStringLiteral("mnuTabEx"));
+    AddItem(mnuTabEx, "mnuTabExCopy", "アクティブタブのコピー(&A)", [this] { OpenTab(m_sCurrentDir); });
+    AddItem(mnuTabEx, "mnuTabExSort", "タブをソート(&S)",
+            [this] { FindCommand(QStringLiteral("mnuTabSort"))->trigger(); });
+    mnuTabEx->addSeparator();
+    QMenu *hist = mnuTabEx->addMenu(QStringLiteral("フォルダ履歴(&H)"));
+    hist->setObjectName(QStringLiteral("mnuTabExHist"));
+    hist->menuAction()->setObjectName(QStringLiteral("mnuTabExHist"));
+    QMenu *closed = mnuTabEx->addMenu(QStringLiteral("閉じた履歴(&E)"));
+    closed->setObjectName(QStringLiteral("mnuTabExClose"));
+    closed->menuAction()->setObjectName(QStringLiteral("mnuTabExClose"));
+    mnuTabEx->addSeparator();
+    AddItem(mnuTabEx, "mnuTabExCloseOther", "現在のタブ以外全て閉じる(&A)",
+            [this] { CloseOthers(m_TabSet->Active()); });
+    AddItem(mnuTabEx, "mnuTabExClose2", "閉じる(&C)", [this] { CloseActiveTab(); });
+    connect(mnuTabEx, &QMenu::aboutToShow, this, [this, hist, closed] {
+        FillPathMenu(hist, m_FolderHistory.Items(), hist->objectName());
+        FillPathMenu(closed, m_ClosedTabs.Items(), closed->objectName());
+    });
+}
+
+void TMainForm::FillPathMenu(QMenu *menu, const QStringList &paths, const QString &prefix)
+{
+    menu->clear();
+    for (int i = 0; i < paths.size(); ++i) {
+        QAction *item = menu->addAction(paths[i]);
+        item->setObjectName(QString::asprintf("%s_%3.3d", prefix.toLatin1().constData(), i));
+        item->setStatusTip(paths[i]);
+        item->setToolTip(paths[i]);
+        const QString path = paths[i];
+        connect(item, &QAction::triggered, this, [this, path] { OpenLikeFavorite(path); });
+    }
+    menu->menuAction()->setVisible(!paths.isEmpty());
+}
+
+void TMainForm::OpenLikeFavorite(const QString &path)
+{
+    QAction *standard = FindCommand(QStringLiteral("mnuFav2Standard"));
+    if (standard && standard->isChecked()) ChangeFolder(path);
+    else OpenTab(path);
+}
+
+void TMainForm::ConnectTabCommands()
+{
+    auto set = [this](const char *name, std::function<void()> run) {
+        m_mainMenu->SetHandler(QString::fromLatin1(name), std::move(run));
+    };
+    auto next = [this](int step) {
+        const int count = m_TabSet->Count();
+        if (count <= 1) return;
+        ActivateTab((m_TabSet->Active() + step + count) % count);
+    };
+    auto swapActive = [this](int step) {
+        const int active = m_TabSet->Active();
+        if (m_TabSet->IsValid(active + step)) m_TabSet->Swap(active, active + step);
+    };
+    set("mnuTabNew", [this] { OpenTab(QString()); });
+    set("mnuTabSelNew", [this] {
+        if (!m_sOpenDir.isEmpty()) {
+            const QString folder = FolderOfPath(m_sOpenDir);
+            if (!folder.isEmpty()) OpenTab(folder);
+        }
+    });
+    set("mnuTabNew2", [this] { OpenTab(m_sCurrentDir); });
+    set("mnuTabNewClip", [this] {
+        const QString text = QApplication::clipboard()->text();
+        if (IsFolderPath(text)) OpenTab(text);
+    });
+    set("mnuTabNext", [next] { next(1); });
+    set("mnuHdnTabNext", [next] { next(1); });
+    set("mnuTabPrevious", [next] { next(-1); });
+    set("mnuHdnTabPrevious", [next] { next(-1); });
+    set("mnuTabUnActiveClose", [this] { CloseOthers(m_TabSet->Active()); });
+    set("mnuTabClose", [this] { CloseActiveTab(); });
+    set("mnuTabSort", [this] {
+        m_TabSet->Sort();
+        UpdateStripHeight();
+    });
+    set("mnuTabLeft", [swapActive] { swapActive(-1); });
+    set("mnuTabRight", [swapActive] { swapActive(1); });
+    set("mnuTabOpenExplorer", [this] {
+        if (!m_sCurrentDir.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(m_sCurrentDir));
+    });
+    set("mnuTabLastCloseDir", [this] {
+        const QString path = m_ClosedTabs.TakeLast();
+        if (path.isEmpty()) return;
+        RefillClosePane();
+        OpenTab(path);
+    });
+    set("mnuTabSetColor", [this] { SetTabColour(m_sCurrentDir); });
+    set("mnuHdnChangeTab", [this] { ShowTabSwitchPopup(KeyPopupPoint()); });
+    set("mnuHdnTabUndo", [this] { NavigateBackForward(true, 0); });
+    set("mnuHdnTabRedo", [this] { NavigateBackForward(false, 0); });
+    set("mnuHdnUpDir", [this] {
+        const QString from = m_sCurrentDir;
+        const QString parent = ParentFolder(from);
+        if (parent.isEmpty()) return;
+        ChangeFolder(parent);
+        if (from.size() > 1) FocusItemByCaption(from.mid(from.lastIndexOf(QLatin1Char('/')) + 1));
+    });
+    set("mnuHdnRootDir", [this] {
+        TVolume volume;
+        if (m_sCurrentDir.startsWith(QLatin1Char('/')) && VolumeOfPath(EncodeFileName(m_sCurrentDir), volume))
+            ChangeFolder(IncludeLastBackslash(DecodeFileName(volume.mountPoint)));
+    });
+    auto sibling = [this](int step) {
+        const QString parent = ParentFolder(m_sCurrentDir);
+        if (parent.isEmpty()) return;
+        const QStringList names = SubFolders(parent, ShellTreeViewEx->IncludeHidden());
+        const int at = int(names.indexOf(m_sCurrentDir.mid(m_sCurrentDir.lastIndexOf(QLatin1Char('/')) + 1)));
+        if (at < 0 || at + step < 0 || at + step >= names.size()) return;
+        ChangeFolder(IncludeLastBackslash(parent) + names[at + step]);
+    };
+    set("mnuHdnPreFolder", [sibling] { sibling(-1); });
+    set("mnuHdnNextFolder", [sibling] { sibling(1); });
+    set("mnuHdnChangeDir", [this] { ShowFolderHierarchyMenu(); });
+    set("mnuFileLogLoad", [this] { AppendTabsFromFile(BaseDir() + QLatin1String(LogListFileName)); });
+    set("mnuFileLogSave", [this] {
+        if (!WriteFolderList(BaseDir() + QLatin1String(LogListFileName), m_TabSet->Paths()))
+            MsgBox(this, QMessageBox::Warning,
+                   BaseDir() + QLatin1String(LogListFileName) + QStringLiteral("\r\nに書き込みできませんでした"));
+    });
+    set("mnuFileLogLoadList", [this] {
+        const QString name = QFileDialog::getOpenFileName(this, QString(), BaseDir(), ListFileFilter());
+        if (!name.isEmpty()) AppendTabsFromFile(name);
+    });
+    set("mnuFileLogListSave", [this] {
+        QFileDialog dialog(this, QString(), BaseDir(), ListFileFilter());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const int filter = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+        const QString name = ListFileNameWithExtension(dialog.selectedFiles().first(), filter);
+        if (!WriteFolderList(name, m_TabSet->Paths()))
+            MsgBox(this, QMessageBox::Warning, name + QStringLiteral("\r\nに書き込みできませんでした"));
+    });
+    set("mnuFileNewWindow", [this] { NewWindow(); });
+
+    // Back and forward buttons: their drop-down lists.
+    for (bool back : {true, false}) {
+        QAction *command = FindCommand(QString::fromLatin1(back ? "mnuHdnTabUndo" : "mnuHdnTabRedo"));
+        command->setEnabled(false);
+        auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(command));
+        if (!button) continue;
+        auto *menu = new QMenu(button);
+        menu->setObjectName(QString::fromLatin1(back ? "UndoPopup" : "RedoPopup"));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, back] {
+            menu->clear();
+            const QStringList &list = back ? m_BackForward.Back() : m_BackForward.Forward();
+            for (int k = 0; k < list.size(); ++k) {
+                const QString path = list[list.size() - 1 - k];
+                QAction *item = menu->addAction(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).isEmpty()
+                                                    ? path
+                                                    : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+                item->setToolTip(path);
+                connect(item, &QAction::triggered, this, [this, back, k] { NavigateBackForward(back, k); });
+            }
+        });
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    // "フォルダ階層メニュー表示" also by a right click on the up button.
+    if (QWidget *up = ToolBar->widgetForAction(FindCommand(QStringLiteral("mnuHdnUpDir")))) {
+        up->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(up, &QWidget::customContextMenuRequested, this, [this] { ShowFolderHierarchyMenu(); });
+    }
+    // The mouse's back and forward buttons, anywhere in the application.
+    new TEventHook(
+        qApp,
+        [this](QEvent *event) {
+            if (event->type() != QEvent::MouseButtonRelease || !isActiveWindow()) return false;
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::BackButton) {
+                NavigateBackForward(true, 0);
+                return true;
+            }
+            if (e->button() == Qt::ForwardButton) {
+                NavigateBackForward(false, 0);
+                return true;
+            }
+            return false;
+        },
+        this);
+    // The undo of file operations comes with the operations journal.
+    if (QAction *undo = FindCommand(QStringLiteral("mnuEditUndo"))) undo->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// Lists at creation, the first show and shutdown
+
+void TMainForm::LoadTabLists()
+{
+    m_recTabColor.Clear();
+    ReadTabColorFile(BaseDir() + QStringLiteral("TabColor.ini"), m_recTabColor);
+    m_DirList = StartupFolderList(BaseDir(), m_TypeIni.StartLogList, m_TypeIni.CheckDir, m_sRootDir);
+    lstTab->clear();
+    lstTab->addItems(m_DirList);
+    m_ClosedTabs.SetItems(ReadFolderList(BaseDir() + QLatin1String(CloseListFileName)));
+    m_FolderHistory.SetItems(ReadFolderList(BaseDir() + QLatin1String(HistListFileName)));
+    RefillClosePane();
+    RefillHistoryPane();
+    TakePlacementFromStarter();
+}
+
+void TMainForm::ShowTabsAtStart()
+{
+    connect(ShellListViewEx, &TShellListViewEx::OnShListChange, this, [this] { ApplyPendingCaption(); });
+    // One tab per folder; only the active one is shown (listed).
+    m_TabSet->Reset(m_DirList, 0);
+    UpdateStripHeight();
+    ActivateTab(0);
+    for (const QString &arg : std::as_const(m_args)) {
+        const QString folder = FolderOfPath(arg);
+        if (!folder.isEmpty()) OpenTab(folder);
+    }
+    const QStringList pending = m_HandedOverPaths;
+    m_HandedOverPaths.clear();
+    for (const QString &path : pending) OpenHandedOverPath(path);
+    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+}
+
+void TMainForm::SaveTabLists()
+{
+    QStringList dirs = m_TabSet->Paths();
+    if (m_TypeIni.SortDirlist)
+        std::stable_sort(dirs.begin(), dirs.end(),
+                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // Before the first show the tabs are still the list read at creation.
+    if (!m_bCreate) dirs = m_DirList;
+    // A file that cannot be written is reported when the window closes.
+    auto save = [this](const QString &file, bool written) {
+        if (!written && !m_saveFailures.contains(file)) m_saveFailures.append(file);
+    };
+    const QString dirList = BaseDir() + QLatin1String(DirListFileName);
+    const QString closeList = BaseDir() + QLatin1String(CloseListFileName);
+    const QString histList = BaseDir() + QLatin1String(HistListFileName);
+    const QString tabColor = BaseDir() + QStringLiteral("TabColor.ini");
+    save(dirList, WriteFolderList(dirList, dirs));
+    save(closeList, WriteFolderList(closeList, m_ClosedTabs.Items()));
+    save(histList, WriteFolderList(histList, m_FolderHistory.Items()));
+    save(tabColor, WriteTabColorFile(tabColor, m_recTabColor));
+}
+
+void TMainForm::ApplyTabOptions()
+{
+    if (!TabControlEx) return;
+    TabControlEx->SetOwnerDraw(m_TypeIni.TabOwnerDraw);
+    TabControlEx->SetTabStyle(m_TypeIni.Style);
+    const bool bottom = m_TypeIni.TabPosition == 1;
+    if (toolBarArea(cBarTab) != (bottom ? Qt::BottomToolBarArea : Qt::TopToolBarArea)) {
+        removeToolBar(cBarTab);
+        addToolBar(bottom ? Qt::BottomToolBarArea : Qt::TopToolBarArea, cBarTab);
+        cBarTab->show();
+    }
+    TabControlEx->SetTabsAtBottom(bottom);
+    if (m_TypeIni.TabWidthEnabled) TabControlEx->SetFixedTabWidth(m_TypeIni.TabWidth);
+    else TabControlEx->SetFixedTabWidth(0);
+    TabControlEx->SetMultiLine(m_TypeIni.TabMultiLine);
+    TabControlEx->SetWheelSwitching(m_TypeIni.TabWheel);
+    if (m_bCreate) TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    UpdateStripHeight();
+    // Lowered limits trim the lists.
+    if (m_FolderHistory.Trim(m_TypeIni.HistMax)) RefillHistoryPane();
+    if (m_ClosedTabs.Trim(m_TypeIni.CloseMax)) RefillClosePane();
+    // The tab-copy commands exist only while a folder may be open twice.
+    for (const char *name : {"mnuTabNew2"})
+        if (QAction *a = FindCommand(QString::fromLatin1(name))) a->setEnabled(m_TypeIni.OpenNewTabDup);
+    for (const char *name : {"mnuTabExCopy"})
+        if (QAction *a = mnuTabEx->findChild<QAction *>(QString::fromLatin1(name)))
+            a->setEnabled(m_TypeIni.OpenNewTabDup);
+    if (QAction *a = TabPopupMenu->findChild<QAction *>(QStringLiteral("mnuTabPopCopyTab")))
+        a->setEnabled(m_TypeIni.OpenNewTabDup);
+}
+
+void TMainForm::UpdateStripHeight()
+{
+    if (TabControlEx) TabControlEx->UpdateStripHeight();
+}
+
+void TMainForm::RefillHistoryPane()
+{
+    lstHist->clear();
+    lstHist->addItems(m_FolderHistory.Items());
+}
+
+void TMainForm::RefillClosePane()
+{
+    lstClose->clear();
+    lstClose->addItems(m_ClosedTabs.Items());
+}
+
+// ---------------------------------------------------------------------------
+// Opening, showing and closing tabs
+
+void TMainForm::OpenTab(const QString &path)
+{
+    const QString p = TabPathForOpen(path, m_sRootDir);
+    if (!m_TypeIni.OpenNewTabDup) {
+        const int existing = m_TabSet->IndexOf(p);
+        if (existing >= 0) {
+            if (m_bDestroy) return;
+            m_TabSet->SetActive(existing);
+            ShowTabFolder(m_TabSet->Path(existing));
+            return;
+        }
+    }
+    const int at =
+        m_TabSet->Insert(TabInsertPosition(m_TypeIni.TabInsertPos, m_TabSet->Count(), m_TabSet->Active()), p);
+    m_TabSet->SetActive(at);
+    ShowTabFolder(p);
+    UpdateStripHeight();
+}
+
+void TMainForm::OpenTabByIdList(const TItemID *idList)
+{
+    if (!idList) return;
+    const QString fsPath = ItemIDToPath(idList);
+    const QString path = fsPath.isEmpty() ? ItemIDDisplayName(idList) : fsPath;
+    OpenTab(path);
+}
+
+void TMainForm::ActivateTab(int index)
+{
+    if (m_bDestroy || !m_TabSet->IsValid(index)) return;
+    m_TabSet->SetActive(index);
+    ShowFolder(m_TabSet->Path(index));
+}
+
+void TMainForm::ShowTabFolder(const QString &path)
+{
+    // A folder the views show already (opened in the list, then given a
+    // tab) is not listed a second time.
+    if (path == m_sCurrentDir) {
+        const bool before = m_bTabDriven;
+        m_bTabDriven = true;
+        FolderShown(path);
+        m_bTabDriven = before;
+        return;
+    }
+    ShowFolder(path);
+}
+
+void TMainForm::ShowFolder(const QString &path)
+{
+    // The views show the folder; their change event comes back to
+    // FolderShown. A folder they cannot show leaves everything as it was.
+    const bool before = m_bTabDriven;
+    m_bTabDriven = true;
+    ShowFolderText(path);
+    m_bTabDriven = before;
+}
+
+void TMainForm::ChangeFolder(const QString &path)
+{
+    if (path.isEmpty()) return;
+    if (m_TypeIni.ChangeOpenTab && m_TabSet->Count() > 0 && path != m_TabSet->ActivePath()) {
+        OpenTab(path);
+        return;
+    }
+    ShowFolder(path);
+}
+
+void TMainForm::FolderShown(const QString &path)
+{
+    if (m_bDestroy || path.isEmpty()) return;
+    // A change the tabs did not ask for (a folder opened in the list): with
+    // ChangeOpenTab it belongs in a tab of its own, or in the tab that
+    // shows it already.
+    if (m_TypeIni.ChangeOpenTab && !m_bTabDriven && m_bCreate && m_TabSet->Count() > 0 &&
+        path != m_TabSet->ActivePath()) {
+        m_sCurrentDir = path; // the views are there already
+        OpenTab(path);
+        return;
+    }
+    if (!m_bBackForward) m_BackForward.Visit(path);
+    FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!m_BackForward.Back().isEmpty());
+    FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!m_BackForward.Forward().isEmpty());
+    m_sCurrentDir = path;
+    const int active = m_TabSet->Active();
+    if (active >= 0) {
+        m_TabSet->SetPath(active, path);
+        if (m_FolderHistory.Add(path, m_TypeIni.HistMax)) RefillHistoryPane();
+    }
+}
+
+void TMainForm::CloseTabAt(int index)
+{
+    if (!m_TabSet->IsValid(index)) return;
+    if (m_ClosedTabs.Add(m_TabSet->Path(index), m_TypeIni.CloseMax)) RefillClosePane();
+    m_TabSet->Remove(index);
+    UpdateStripHeight();
+}
+
+void TMainForm::CloseActiveTab()
+{
+    if (m_TabSet->Count() <= 1) return;
+    const int active = m_TabSet->Active();
+    CloseTabAt(active);
+    ActivateTab(qMax(0, active - 1));
+}
+
+void TMainForm::CloseOthers(int keep)
+{
+    if (!m_TabSet->IsValid(keep) || m_TabSet->Count() <= 1) return;
+    for (int i : TabsOtherThanToClose(m_TabSet->Count(), keep)) CloseTabAt(i);
+    ActivateTab(0);
+}
+
+void TMainForm::RefreshCurrentFolder()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool listEditing = qobject_cast<QLineEdit *>(focus) && ShellListViewEx->isAncestorOf(focus);
+    if ((ShellTreeViewEx && ShellTreeViewEx->IsEditing()) || listEditing) return;
+    // The list reloads in the background and keeps its focused position.
+    ShellListViewEx->RefreshFiles();
+    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+}
+
+void TMainForm::SelectItemByCaption(const QString &name)
+{
+    m_sPendingCaption = name;
+    m_bPendingSelect = true;
+    ApplyPendingCaption();
+}
+
+void TMainForm::FocusItemByCaption(const QString &name)
+{
+    m_sPendingCaption = name;
+    m_bPendingSelect = false;
+    ApplyPendingCaption();
+}
+
+void TMainForm::ApplyPendingCaption()
+{
+    // The list fills in the background: the item is looked for once the
+    // folder is listed.
+    if (m_sPendingCaption.isEmpty() || ShellListViewEx->IsBusy()) return;
+    const QString name = m_sPendingCaption;
+    m_sPendingCaption.clear();
+    TShellFileList *list = ShellListViewEx->FileList();
+    for (int row = 0; row < list->Count(); ++row) {
+        TShellFileItem *item = list->FileItem(row);
+        if (!item || item->Caption() != name) continue;
+        if (m_bPendingSelect) {
+            ShellListViewEx->SetAllRowsSelected(false);
+            ShellListViewEx->SetRowSelected(row, true);
+        }
+        ShellListViewEx->SetFocusedRow(row);
+        ShellListViewEx->ScrollToRow(row);
+        return;
+    }
+}
+
+int TMainForm::TabUnderMouseDown() const
+{
+    return TabControlEx->TabAt(m_Pos);
+}
+
+void TMainForm::RunTabMouseAction(int action, const QPoint &pos, bool doubleClick)
+{
+    const int index = TabControlEx->TabAt(pos);
+    if (doubleClick) {
+        // ListDblClick: 1 close the active tab, 2 refresh.
+        if (action == 1) CloseActiveTab();
+        else if (action == 2) RefreshCurrentFolder();
+        return;
+    }
+    switch (action) {
+    case 1:
+        if (index >= 0 && m_TabSet->Count() > 1) {
+            const bool wasActive = index == m_TabSet->Active();
+            CloseTabAt(index);
+            if (wasActive) ActivateTab(qMax(0, index - 1));
+        }
+        break;
+    case 2:
+        m_Pos = pos;
+        TabPopupMenu->popup(TabControlEx->mapToGlobal(pos + QPoint(10, 0)));
+        break;
+    case 3: RefreshCurrentFolder(); break;
+    case 4: ShowTabSwitchPopup(TabControlEx->mapToGlobal(pos)); break;
+    case 5:
+        if (index >= 0) SetClipboardText(m_TabSet->Path(index));
+        break;
+    default: break;
+    }
+}
+
+QPoint TMainForm::KeyPopupPoint() const
+{
+    return mapToGlobal(QPoint(width() / 2, height() / 2 - 100));
+}
+
+void TMainForm::ShowTabSwitchPopup(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("TabSelectPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < m_TabSet->Count(); ++i) {
+        QAction *item = menu->addAction(m_TabSet->Path(i));
+        item->setCheckable(true);
+        item->setChecked(i == m_TabSet->Active());
+        connect(item, &QAction::triggered, this, [this, i] { ActivateTab(i); });
+    }
+    menu->popup(globalPos);
+}
+
+void TMainForm::ShowFolderHierarchyMenu()
+{
+    if (!m_sCurrentDir.startsWith(QLatin1Char('/'))) return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("DirHierarchyPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QStringList parts = m_sCurrentDir.split(QLatin1Char('/'));
+    QString prefix;
+    for (const QString &part : parts) {
+        if (!prefix.isEmpty() && part.isEmpty()) continue;
+        prefix += part + QLatin1Char('/');
+        const QString folder = prefix;
+        QMenu *sub = menu->addMenu(folder);
+        sub->menuAction()->setToolTip(folder);
+        // The entry itself opens the folder; its sub-menu lists the sub-folders.
+        connect(sub, &QMenu::aboutToShow, this, [this, sub, folder] {
+            sub->clear();
+            connect(sub->addAction(folder), &QAction::triggered, this,
+                    [this, folder] { ChangeFolder(ExcludeLastBackslash(folder)); });
+            sub->addSeparator();
+            for (const QString &name : SubFolders(folder, ShellTreeViewEx->IncludeHidden())) {
+                const QString path = folder + name;
+                connect(sub->addAction(name), &QAction::triggered, this, [this, path] { ChangeFolder(path); });
+            }
+        });
+    }
+    menu->popup(QCursor::pos());
+}
+
+void TMainForm::NavigateBackForward(bool back, int menuPos)
+{
+    const QString path = back ? m_BackForward.JumpBack(menuPos) : m_BackForward.JumpForward(menuPos);
+    if (path.isEmpty()) return;
+    m_bBackForward = true;
+    ChangeFolder(path);
+    m_bBackForward = false;
+}
+
+void TMainForm::SetTabColour(const QString &path)
+{
+    if (path.isEmpty()) return;
+    if (!::SetTabColour(this, path, m_recTabColor, m_TypeIni.UnActiveTabStr, m_TypeIni.UnActiveTab)) return;
+    m_TypeIni.TabOwnerDraw = true;
+    TabControlEx->SetOwnerDraw(true);
+    TabControlEx->update();
+}
+
+bool TMainForm::AppendTabsFromFile(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName)) return false;
+    const QStringList paths = ReadFolderList(fileName);
+    if (!paths.isEmpty()) {
+        const int active = m_TabSet->Active();
+        m_TabSet->Append(paths);
+        m_TabSet->SetActive(active);
+        UpdateStripHeight();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hand-over and files dropped on the strip
+
+void TMainForm::OpenHandedOverPath(const QString &path)
+{
+    DebugTrace(QStringLiteral("OpenHandedOverPath: ") + path);
+    if (!m_bCreate) {
+        m_HandedOverPaths.append(path); // opened by the first show
+        return;
+    }
+    const QString normal = NormalizeShellPath(path);
+    QString folder, name;
+    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name)) return;
+    OpenTab(folder);
+    if (!name.isEmpty()) SelectItemByCaption(name);
+}
+
+void TMainForm::TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos)
+{
+    if (!m_TabSet->IsValid(index) || paths.isEmpty()) return;
+    m_iDragOverNum = index;
+    const QString target = m_TabSet->Path(index);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TabDropPopup"));
+    QAction *move = menu.addAction(QStringLiteral("移動( ") + target + QStringLiteral(" )"));
+    menu.addAction(QStringLiteral("コピー( ") + target + QStringLiteral(" )"));
+    QAction *chosen = menu.exec(globalPos);
+    if (!chosen || !IsFolderPath(target)) return;
+    if (!FileOperation) {
+        QApplication::beep();
+        return;
+    }
+    FileOperation(paths, target, chosen == move);
+    if (chosen == move) RefreshCurrentFolder();
+}
+
+// ---------------------------------------------------------------------------
+// New window
+
+void TMainForm::NewWindow()
+{
+    WriteFolderList(BaseDir() + QLatin1String(DirListFileName), m_TabSet->Paths());
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    // Half the work area each, rounded half to even: the new window below,
+    // this one on top. Another process's window cannot be moved from here,
+    // so the new one is told where to go and places itself.
+    const int h = int(std::nearbyint(work.height() / 2.0));
+    const QString placement =
+        QStringLiteral("%1,%2,%3,%4").arg(work.left()).arg(work.top() + h).arg(frameGeometry().width()).arg(h);
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList args{QStringLiteral("-new")};
+    if (StartNewProcess) {
+        StartNewProcess(program, args, placement);
+    } else {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BRELLIN_WINDOW_GEOMETRY"), placement);
+        process.setProcessEnvironment(env);
+        process.setProgram(program);
+        process.setArguments(args);
+        process.startDetached();
+    }
+    if (isMaximized() || isFullScreen()) showNormal();
+    PlaceFrame(QRect(work.left(), work.top(), frameGeometry().width(), h));
+}
+
+void TMainForm::PlaceFrame(const QRect &frame)
+{
+    const int extraW = frameGeometry().width() - geometry().width();
+    const int extraH = frameGeometry().height() - geometry().height();
+    move(frame.topLeft());
+    resize(qMax(100, frame.width() - extraW), qMax(100, frame.height() - extraH));
+}
+
+void TMainForm::TakePlacementFromStarter()
+{
+    // A window started by "新しいウィンドウを開く(&O)" is told its place.
+    const QByteArray text = qgetenv("BRELLIN_WINDOW_GEOMETRY");
+    if (text.isEmpty()) return;
+    qunsetenv("BRELLIN_WINDOW_GEOMETRY"); // not for the programs it starts
+    const QList<QByteArray> parts = text.split(',');
+    if (parts.size() != 4) return;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return;
+    }
+    if (v[2] < 100 || v[3] < 100) return;
+    PlaceFrame(QRect(v[0], v[1], v[2], v[3]));
+}
