@@ -4,7 +4,8 @@
 # server, and the time is taken until its window is mapped and the process
 # has gone idle (no CPU time used for 300 ms), that is, with its rows shown.
 # The runs alternate; the best of each counts. pcmanfm-qt is only needed for
-# this comparison (apt-get install pcmanfm-qt); it is not a dependency.
+# this comparison (apt-get install pcmanfm-qt); it is not a dependency. Both
+# run in one D-Bus session (pcmanfm-qt quits without one).
 #
 #   bench/startup_compare.sh [runs]
 # Output: startup_brellin_ms, startup_pcmanfm_ms, ratio_brellin_to_pcmanfm.
@@ -19,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/folder"
 for i in $(seq 1 1000); do : > "$work/folder/file_$i.txt"; done
 export WORK="$work" EXE="$exe" RUNS="$runs"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash ${TRACE:+-x} -c '
   set -u
   cpu() { awk "{print \$14+\$15}" /proc/$1/stat 2>/dev/null || echo 0; }
   # Milliseconds from start until the window is there and the process idle.

@@ -117,11 +117,14 @@ void TMainForm::BuildBrowse()
         QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name));
         if (!a) continue;
         a->setCheckable(true);
+        a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, style = style] {
             ShellListViewEx->SetViewStyle(style);
             SyncViewChecks();
         });
     }
+    for (const char *name : {"SelectAllItem1", "ReverseSelectedItem1"})
+        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) a->setEnabled(true);
     if (QAction *a = m_mainMenu->FindAction(QStringLiteral("SelectAllItem1")))
         connect(a, &QAction::triggered, this, [this] {
             ShellListViewEx->SetAllRowsSelected(true);

@@ -525,8 +525,27 @@ void TShellListViewEx::EndUpDate()
     RaiseSelChange();
 }
 
+void TShellListViewEx::BeginUpdate()
+{
+    if (FRowUpdateCount++ == 0) FSelChangedInUpdate = false;
+}
+
+void TShellListViewEx::EndUpdate()
+{
+    if (--FRowUpdateCount > 0) return;
+    FRowUpdateCount = 0;
+    if (FSelChangedInUpdate) {
+        FSelChangedInUpdate = false;
+        RaiseSelChange();
+    }
+}
+
 void TShellListViewEx::RaiseSelChange()
 {
+    if (FRowUpdateCount > 0) {
+        FSelChangedInUpdate = true;
+        return;
+    }
     if (FUpdateCount > 0) return;
     Q_EMIT OnShSelChange(this, FSelSize);
 }

@@ -206,8 +206,11 @@ public:
     void SetRowSelected(int row, bool selected) override;
     void SetAllRowsSelected(bool selected) override;
     QList<int> SelectedRows(int rowCount) const override;
-    void BeginUpdate() override { BeginUpDate(); }
-    void EndUpdate() override { EndUpDate(); }
+    // The model's bracket around a refill or re-sort: OnShSelChange is raised
+    // at its end only when the selection changed inside it, so a refill
+    // leaves the list-change texts in place.
+    void BeginUpdate() override;
+    void EndUpdate() override;
     void Repaint() override;
     int ColumnCount() const override;
     QList<int> ColumnOrder() const override;
@@ -297,6 +300,7 @@ private:
     TShVirtuaItems FShVirtuaItems{itBitBucket, itNetWork};
     qint64 FSelSize = 0;
     int FUpdateCount = 0;
+    int FRowUpdateCount = 0;
     bool FSelChangedInUpdate = false;
     TAttributesImage FAttributesImage;
     TShellFileList *FShellFileList = nullptr;
