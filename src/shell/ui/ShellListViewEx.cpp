@@ -1,10 +1,12 @@
 #include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellPopupMenu.h"
 
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListModel.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
+#include "util/PathText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -708,15 +710,11 @@ void TShellListViewEx::OpenItem(TShellFileItem *item)
         ReadTrashElement(item->PartItemID(), path, original);
     }
     if (path.isEmpty()) return;
-    struct stat st;
-    const bool program = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) &&
-                         ::access(path.constData(), X_OK) == 0 && ElementKind(item->PartItemID()) != ikTrashItem &&
-                         !path.endsWith(".desktop");
-    const QString file = QFile::decodeName(path);
-    if (program)
-        QProcess::startDetached(file, {}, QFileInfo(file).absolutePath());
+    // Trash entries open as documents: nothing in the trash is run.
+    if (ElementKind(item->PartItemID()) == ikTrashItem)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(DecodeFileName(path)));
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        ShellExecuteItem(path);
 }
 
 bool TShellListViewEx::EditFocused()
