@@ -52,6 +52,13 @@ void TMainForm::BuildFiles()
     ShellPopupMenu1->SetInsertPos(0);
     ShellPopupMenu1->SetReadOnly(false);
     ShellListViewEx->SetShellPopupMenu(ShellPopupMenu1);
+    // Files dropped on a tab and sent there by its drop menu.
+    FileOperation = [this](const QStringList &paths, const QString &folder, bool move) {
+        if (move)
+            ShellMoveFiles(paths, folder, FOF_ALLOWUNDO, this);
+        else
+            ShellCopyFiles(paths, folder, FOF_ALLOWUNDO, this);
+    };
 
     const struct {
         const char *name;
