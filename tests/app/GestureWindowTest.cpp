@@ -104,14 +104,15 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     options.WriteBool("Option", "ShortCut", true);
     ASSERT_TRUE(options.UpdateFile());
     ASSERT_TRUE(WriteTextFile(base.filePath("mouseg.ini"),
-                              QStringLiteral("mnuShowTreeVisible|↓→\r\nmnuShowToolBarAddress|↓←\r\n")));
+                              QStringLiteral("mnuTabClose|↓→\r\nmnuShowToolBarAddress|↓←\r\n")));
     TMemIniFile keys(base.filePath("ShortCut.ini"));
     keys.WriteString("ShortCut", "mnuFileExit", "Ctrl+Q");
     ASSERT_TRUE(keys.UpdateFile());
-    // The tab shows an empty folder: no item lies under the strokes, and no
+    // Two tabs on empty folders: no item lies under the strokes, and no
     // item's hint can open a window.
     ASSERT_TRUE(QDir(base.path()).mkdir("empty"));
-    ASSERT_TRUE(WriteListFile(base.filePath("DirList.ini"), {base.filePath("empty")}));
+    ASSERT_TRUE(QDir(base.path()).mkdir("empty2"));
+    ASSERT_TRUE(WriteListFile(base.filePath("DirList.ini"), {base.filePath("empty"), base.filePath("empty2")}));
     Start();
     const int shown = VisibleWindows();
     ASSERT_GE(shown, 1);
@@ -141,7 +142,7 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     EXPECT_EQ(program.exitCode(), 0);
 
     const TMemIniFile written(Ini());
-    EXPECT_FALSE(written.ReadBool("Option", "TabTree", true)) << "↓→ did not hide the side pane";
+    EXPECT_EQ(ReadListFile(base.filePath("DirList.ini")).size(), 1) << "↓→ did not close the active tab";
     EXPECT_FALSE(written.ReadBool("ToolBar", "AddressVisible", true)) << "↓← did not hide the address bar";
 }
 #endif
