@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <atomic>
 
@@ -134,10 +135,11 @@ TEST_F(MainFormBrowse, ViewMenuCommands)
 
 TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
 {
-    std::atomic_bool release{false};
+    // Shared with the worker, which goes on listing after the test body ends.
+    const auto release = std::make_shared<std::atomic_bool>(false);
     TShellListViewEx *list = form->ShellListViewEx;
-    list->FileList()->SetEnumerationProbe([&] {
-        while (!release) QThread::msleep(5);
+    list->FileList()->SetEnumerationProbe([release] {
+        while (!*release) QThread::msleep(5);
     });
     list->RefreshFiles();
     ASSERT_TRUE(list->IsBusy());
@@ -149,7 +151,7 @@ TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(list->IsBusy());
     EXPECT_TRUE(form->m_bDestroy);
-    release = true;
+    *release = true;
 }
 
 } // namespace
