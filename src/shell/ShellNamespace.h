@@ -23,7 +23,7 @@ QByteArray HomeTrashPathBytes(); // $XDG_DATA_HOME/Trash
 // (".../Trash/files/x" -> ".../Trash/info/x.trashinfo"); empty otherwise.
 QByteArray TrashInfoFileOf(const QByteArray &filesPath);
 // The trash directories of a volume's top directory that pass the checks of
-// the trash specification: $top/.Trash/$uid when $top/.Trash is a real
+// the freedesktop.org trash rules: $top/.Trash/$uid when $top/.Trash is a real
 // directory (no link) with the sticky bit and $uid in it a real directory
 // of the user; $top/.Trash-$uid when it is a real directory of the user.
 // Missing ones and ones that fail are left out.

@@ -16,8 +16,8 @@ TEST(TrashInfo, InfoFileOfAFilesEntry)
     EXPECT_EQ(TrashInfoFileOf("/h/Trash/files/"), "");
 }
 
-// The per-volume trash folders are used only when they pass the trash
-// specification's checks; a shared .Trash that is a link, lacks the sticky
+// The per-volume trash folders are used only when they pass the freedesktop.org
+// trash checks; a shared .Trash that is a link, lacks the sticky
 // bit, or holds a $uid folder that is a link, is skipped.
 TEST(TrashInfo, VolumeTrashFoldersAreChecked)
 {
