@@ -1,5 +1,6 @@
 #include "shell/FileOperation.h"
 
+#include "shell/ShellNamespace.h"
 #include "shell/Trash.h"
 #include "util/PathText.h"
 
@@ -20,17 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Join(const QByteArray &dir, const QByteArray &name)
-{
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
-}
-
-QByteArray ParentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
 
 QByteArray NameOf(const QByteArray &path)
 {
@@ -464,7 +454,7 @@ TCopyJob::TCopyJob(const QList<QByteArray> &sources, const QByteArray &targetDir
 {
     for (const QByteArray &s : sources) {
         const QByteArray clean = s.size() > 1 && s.endsWith('/') ? s.chopped(1) : s;
-        FPairs.append({clean, Join(targetDir, NameOf(clean))});
+        FPairs.append({clean, JoinPath(targetDir, NameOf(clean))});
     }
 }
 
@@ -551,7 +541,7 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
         && dst.st_ino == st.st_ino) {
         // Copied onto itself (pasted into its own folder): a copy beside it.
         dname = KeepBothName(ddir->fd, dname);
-        dpath = Join(ParentOf(dpath), dname);
+        dpath = JoinPath(ParentOf(dpath), dname);
     }
     const qsizetype first = FCreated.size();
     TOutcome o = CopyEntry(sdir, NameOf(spath), spath, ddir, dname, dpath, false, false);
@@ -615,7 +605,7 @@ decided:
     case TFileAnswer::faKeepBoth: {
         TFd dir(OpenDir(AT_FDCWD, ParentOf(dpath)));
         if (dir.fd < 0) return cfSkip;
-        *newTarget = Join(ParentOf(dpath), KeepBothName(dir.fd, NameOf(dpath)));
+        *newTarget = JoinPath(ParentOf(dpath), KeepBothName(dir.fd, NameOf(dpath)));
         return cfNewName;
     }
     case TFileAnswer::faCancel: return cfCancel;
@@ -885,7 +875,7 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
     for (const QByteArray &name : names) {
         // In a folder made just now nothing can be in the way (and should
         // something appear meanwhile, the final rename still refuses it).
-        const TOutcome o = CopyEntry(source, name, Join(spath, name), target, name, Join(dpath, name), false,
+        const TOutcome o = CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false,
                                      false, !merge);
         if (o == ocCancelled) return ocCancelled;
         if (o == ocSkipped) result = ocSkipped;
@@ -978,7 +968,7 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
                 }
                 TOutcome result = ocDone;
                 for (const QByteArray &name : names) {
-                    const TOutcome o = MoveEntry(Join(spath, name), Join(dpath, name), false);
+                    const TOutcome o = MoveEntry(JoinPath(spath, name), JoinPath(dpath, name), false);
                     if (o == ocCancelled) return ocCancelled;
                     if (o == ocSkipped) result = ocSkipped;
                 }
@@ -1102,7 +1092,7 @@ bool TDeleteJob::DeleteTree(int dirfd, const QByteArray &name, const QByteArray 
         QList<QByteArray> names;
         if (dir.fd >= 0 && ListNames(dir.fd, names)) {
             for (const QByteArray &n : names) {
-                if (!DeleteTree(dir.fd, n, Join(path, n))) all = false;
+                if (!DeleteTree(dir.fd, n, JoinPath(path, n))) all = false;
                 if (Cancelled()) return false;
             }
         }
@@ -1209,7 +1199,7 @@ void TLinkJob::Execute()
         QByteArray name = NameOf(s);
         for (;;) {
             if (dir.fd >= 0 && ::symlinkat(s.constData(), dir.fd, name.constData()) == 0) {
-                AddResult(Join(FTargetDir, name));
+                AddResult(JoinPath(FTargetDir, name));
                 AddDone(1, 0);
                 break;
             }
@@ -1218,7 +1208,7 @@ void TLinkJob::Execute()
                 name = KeepBothName(dir.fd, name);
                 continue;
             }
-            if (AskError(Join(FTargetDir, name), err, QStringLiteral("'%1' へのリンクを作成できません。")) != ecRetry) break;
+            if (AskError(JoinPath(FTargetDir, name), err, QStringLiteral("'%1' へのリンクを作成できません。")) != ecRetry) break;
             if (dir.fd < 0) dir.reset(OpenDir(AT_FDCWD, FTargetDir));
         }
     }

@@ -75,10 +75,16 @@ bool StatEntry(int dirfd, const char *name, TFsData &d, bool &folder)
 
 } // namespace
 
-QByteArray ShellNs::JoinPath(const QByteArray &dir, const QByteArray &name)
+QByteArray JoinPath(const QByteArray &dir, const QByteArray &name)
 {
     if (dir.endsWith('/')) return dir + name;
     return dir + '/' + name;
+}
+
+QByteArray ParentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
 bool ShellNs::FolderWritable(const QByteArray &path)

@@ -22,6 +22,11 @@ QByteArray HomeTrashPathBytes(); // $XDG_DATA_HOME/Trash
 // The .trashinfo file of a trash item's path in a files/ directory
 // (".../Trash/files/x" -> ".../Trash/info/x.trashinfo"); empty otherwise.
 QByteArray TrashInfoFileOf(const QByteArray &filesPath);
+// Joins a folder path and a name as raw bytes.
+QByteArray JoinPath(const QByteArray &dir, const QByteArray &name);
+// The folder part of an absolute path of raw bytes ("/" for the root's entries).
+QByteArray ParentOf(const QByteArray &path);
+
 // The trash directories of a volume's top directory that pass the checks of
 // the freedesktop.org trash rules: $top/.Trash/$uid when $top/.Trash is a real
 // directory (no link) with the sticky bit and $uid in it a real directory

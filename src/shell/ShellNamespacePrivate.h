@@ -8,7 +8,7 @@
 
 namespace ShellNs {
 
-QByteArray JoinPath(const QByteArray &dir, const QByteArray &name);
+using ::JoinPath;
 bool FolderWritable(const QByteArray &path);
 // True when the folder has a subfolder (links to folders count). Gives up
 // optimistically after many entries.

@@ -10,17 +10,6 @@
 
 namespace {
 
-QByteArray Join(const QByteArray &dir, const QByteArray &name)
-{
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
-}
-
-QByteArray ParentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 // The device of a path, or of its nearest existing parent.
 dev_t DeviceOf(QByteArray path)
 {
@@ -64,7 +53,7 @@ bool EnsureTrashDir(const QByteArray &trash, bool createParents)
             ::mkdir(partial.constData(), 0700);
         }
     }
-    return EnsurePrivateDir(trash) && EnsurePrivateDir(Join(trash, "files")) && EnsurePrivateDir(Join(trash, "info"));
+    return EnsurePrivateDir(trash) && EnsurePrivateDir(JoinPath(trash, "files")) && EnsurePrivateDir(JoinPath(trash, "info"));
 }
 
 // Percent-encodes a path for the Path key: everything but unreserved bytes and "/".
@@ -75,7 +64,7 @@ QByteArray EncodeInfoPath(const QByteArray &path)
 
 QByteArray InfoFileOf(const QByteArray &trash, const QByteArray &name)
 {
-    return Join(Join(trash, "info"), name + ".trashinfo");
+    return JoinPath(JoinPath(trash, "info"), name + ".trashinfo");
 }
 
 // The trash directory for path and the top its relative paths start from
@@ -94,13 +83,13 @@ QByteArray TrashFor(const QByteArray &path, QByteArray *top)
     // The shared trash gets the user's folder when it is a real sticky
     // directory; otherwise the user's own trash at the top is made. Which
     // of them may be used is the namespace's check.
-    const QByteArray shared = Join(topDir, ".Trash");
+    const QByteArray shared = JoinPath(topDir, ".Trash");
     struct stat sh;
     if (::lstat(shared.constData(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX))
-        ::mkdir(Join(shared, uid).constData(), 0700);
+        ::mkdir(JoinPath(shared, uid).constData(), 0700);
     QList<QByteArray> dirs = VolumeTrashDirs(topDir);
     if (dirs.isEmpty()) {
-        ::mkdir(Join(topDir, ".Trash-" + uid).constData(), 0700);
+        ::mkdir(JoinPath(topDir, ".Trash-" + uid).constData(), 0700);
         dirs = VolumeTrashDirs(topDir);
     }
     for (const QByteArray &dir : dirs) {
@@ -166,8 +155,8 @@ int TrashPath(const QByteArray &path, QByteArray *trashedPath)
             ::unlink(infoFile.constData());
             return err;
         }
-        const QByteArray files = Join(trash, "files");
-        const QByteArray target = Join(files, name);
+        const QByteArray files = JoinPath(trash, "files");
+        const QByteArray target = JoinPath(files, name);
         if (const int err = RenameAtNoReplace(AT_FDCWD, path, AT_FDCWD, target)) {
             ::unlink(infoFile.constData());
             if (err == EEXIST) continue; // a files/ entry without its info: leave it alone
@@ -208,7 +197,7 @@ bool ReadTrashInfo(const QByteArray &filesPath, QByteArray *originalPath, QDateT
         if (trash.mid(trash.lastIndexOf('/') + 1) == QByteArray::number(::getuid())
             && top.endsWith("/.Trash"))
             top = ParentOf(top);
-        path = Join(top, path);
+        path = JoinPath(top, path);
     }
     const QByteArray clean = CleanAbsolutePath(path);
     if (clean.isEmpty()) return false;

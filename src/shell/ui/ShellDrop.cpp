@@ -1,5 +1,6 @@
 #include "shell/ui/ShellDrop.h"
 
+#include "shell/ShellNamespace.h"
 #include "shell/FileOperation.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
@@ -23,11 +24,6 @@ dev_t DeviceOf(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
-QByteArray ParentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
 
 } // namespace
 

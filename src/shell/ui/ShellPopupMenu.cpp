@@ -1,5 +1,6 @@
 #include "shell/ui/ShellPopupMenu.h"
 
+#include "shell/ShellNamespace.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
@@ -49,11 +50,6 @@ quint32 PreconditionOf(TShInvokeCommand command)
     return 0;
 }
 
-QByteArray ParentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
 
 // Runs the command of a menu offset; false when it failed.
 bool RunOffset(const TShellIDList &list, QWidget *owner, int offset)
