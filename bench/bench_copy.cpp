@@ -63,10 +63,10 @@ std::pair<double, double> Compare(const QString &source, const QString &work, in
         QDir().mkpath(ownTarget);
         ::sync();
         own = std::min(own, BestOf(1, [&] {
-            TCopyJob job({QFile::encodeName(source)}, QFile::encodeName(ownTarget), false);
-            job.SetRecordUndo(false);
-            job.Run();
-        }));
+                           TCopyJob job({QFile::encodeName(source)}, QFile::encodeName(ownTarget), false);
+                           job.SetRecordUndo(false);
+                           job.Run();
+                       }));
         Remove(ownTarget);
     };
     // In turns, each starting every other round, each copy removed (and the

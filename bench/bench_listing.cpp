@@ -46,12 +46,12 @@
 #include "util/PathText.h"
 
 #include <QAbstractItemView>
-#include <QListView>
-#include <QTreeView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QListView>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,7 +76,10 @@ bool MakeFolder(const std::string &dir, int count)
 {
     static const char *const exts[] = {".jpg", ".txt", ".cpp", ".h", ".pdf", ".png", ".tar.gz", ".docx", "", ".mp3"};
     quint32 seed = 4711;
-    auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
     const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd < 0) return false;
     char name[256];
@@ -85,15 +88,25 @@ bool MakeFolder(const std::string &dir, int count)
         const int kind = int(r % 100);
         if (kind < 5) {
             std::snprintf(name, sizeof name, "Folder %d", i);
-            if (mkdirat(dfd, name, 0755) != 0) { close(dfd); return false; }
+            if (mkdirat(dfd, name, 0755) != 0) {
+                close(dfd);
+                return false;
+            }
             continue;
         }
         if (kind < 15) std::snprintf(name, sizeof name, "写真_%d%s", i, exts[r % 10]);
         else if (kind < 40) std::snprintf(name, sizeof name, "Report %d final%s", i, exts[(r >> 4) % 10]);
         else std::snprintf(name, sizeof name, "IMG_%06d%s", i, exts[(r >> 8) % 10]);
         const int fd = openat(dfd, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) { close(dfd); return false; }
-        if (ftruncate(fd, off_t(next() % (8u << 20))) != 0) { close(fd); close(dfd); return false; }
+        if (fd < 0) {
+            close(dfd);
+            return false;
+        }
+        if (ftruncate(fd, off_t(next() % (8u << 20))) != 0) {
+            close(fd);
+            close(dfd);
+            return false;
+        }
         timespec times[2];
         times[0].tv_sec = times[1].tv_sec = 1500000000 + time_t(next() % 200000000);
         times[0].tv_nsec = times[1].tv_nsec = 0;
@@ -147,7 +160,8 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct TRawEntry {
+struct TRawEntry
+{
     std::string name;
     struct stat st;
 };
@@ -324,12 +338,14 @@ void Measure(const std::string &dir, const std::string &suffix)
     const size_t rawBefore = HeapInUse();
     RawLoop(dir.c_str());
     const size_t rawAfter = HeapInUse();
-    Print("raw_bytes_per_item", suffix, entries ? double(rawAfter > rawBefore ? rawAfter - rawBefore : 0) / double(entries) : 0.0);
+    Print("raw_bytes_per_item", suffix,
+          entries ? double(rawAfter > rawBefore ? rawAfter - rawBefore : 0) / double(entries) : 0.0);
     const size_t keepBefore = HeapInUse();
     {
         std::vector<TRawEntry> kept = RawKeep(dir);
         const size_t keepAfter = HeapInUse();
-        Print("raw_keep_bytes_per_item", suffix, kept.empty() ? 0.0 : double(keepAfter - keepBefore) / double(kept.size()));
+        Print("raw_keep_bytes_per_item", suffix,
+              kept.empty() ? 0.0 : double(keepAfter - keepBefore) / double(kept.size()));
     }
     FreeItemID(folder);
 }
@@ -435,8 +451,8 @@ void MeasureView(const std::string &dir, const std::string &suffix)
 int main(int argc, char **argv)
 {
     // The view is measured on the offscreen platform unless a display is there.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> counts;

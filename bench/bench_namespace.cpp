@@ -71,13 +71,19 @@ int main(int argc, char **argv)
     std::printf("entries: %ld\n", RawLoop(dir.constData()));
     std::printf("raw_readdir_fstatat_ms: %.2f\n", BestOf(5, [&] { RawLoop(dir.constData()); }));
     std::printf("enum_objects_ms: %.2f\n", BestOf(5, [&] {
-        folder->EnumObjects(flags, [](PItemIDList id) { FreeItemID(id); return true; });
-    }));
+                    folder->EnumObjects(flags, [](PItemIDList id) {
+                        FreeItemID(id);
+                        return true;
+                    });
+                }));
 
     const size_t before = HeapInUse();
     std::vector<PItemIDList> ids;
     ids.reserve(size_t(count));
-    folder->EnumObjects(flags, [&](PItemIDList id) { ids.push_back(id); return true; });
+    folder->EnumObjects(flags, [&](PItemIDList id) {
+        ids.push_back(id);
+        return true;
+    });
     const size_t afterIds = HeapInUse();
     std::vector<TShellDataItem *> items;
     items.reserve(ids.size());
@@ -90,11 +96,12 @@ int main(int argc, char **argv)
 
     std::vector<PCItemIDList> order(ids.begin(), ids.end());
     std::printf("sort_by_name_compare_ids_ms: %.2f\n", BestOf(1, [&] {
-        std::sort(order.begin(), order.end(), [&](PCItemIDList a, PCItemIDList b) { return folder->CompareIDs(0, a, b) < 0; });
-    }));
+                    std::sort(order.begin(), order.end(),
+                              [&](PCItemIDList a, PCItemIDList b) { return folder->CompareIDs(0, a, b) < 0; });
+                }));
     std::printf("captions_ms: %.2f\n", BestOf(1, [&] {
-        for (TShellDataItem *item : items) item->Caption();
-    }));
+                    for (TShellDataItem *item : items) item->Caption();
+                }));
     for (TShellDataItem *item : items) delete item; // frees the lists
     FreeItemID(abs);
     return 0;

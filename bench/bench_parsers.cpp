@@ -46,8 +46,7 @@ QByteArray IdListArray(int items, bool hostile)
     QByteArray out = U32(quint32(items));
     const quint32 first = 4u * quint32(items + 2);
     out += U32(first);
-    for (int i = 0; i < items; ++i)
-        out += U32(first + 2u + quint32(i) * quint32(element.size() + (hostile ? 0 : 2)));
+    for (int i = 0; i < items; ++i) out += U32(first + 2u + quint32(i) * quint32(element.size() + (hostile ? 0 : 2)));
     out += terminator; // the parent: the desktop
     for (int i = 0; i < items; ++i) out += hostile ? element : element + terminator;
     if (hostile) out += terminator;

@@ -29,8 +29,7 @@ double MoveCost(QWindow *window, int moves, Qt::MouseButtons buttons = Qt::NoBut
     const double ms = BestOf(5, [&] {
         for (int i = 0; i < moves; ++i) {
             const QPointF pos(10 + i % 200, 10 + (i / 200) % 200);
-            QMouseEvent move(QEvent::MouseMove, pos, window->mapToGlobal(pos), Qt::NoButton, buttons,
-                             Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, pos, window->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
             QCoreApplication::sendEvent(window, &move);
         }
     });
@@ -51,7 +50,8 @@ int main(int argc, char **argv)
     {
         TMemIniFile ini(base + "ShortCut.ini");
         for (QAction *c : commands)
-            ini.WriteString("ShortCut", c->objectName(), QStringLiteral("Shift+Ctrl+Alt+F%1").arg(1 + c->text().size() % 12));
+            ini.WriteString("ShortCut", c->objectName(),
+                            QStringLiteral("Shift+Ctrl+Alt+F%1").arg(1 + c->text().size() % 12));
         ini.UpdateFile();
     }
     const double readOnly = BestOf(20, [&] { TMemIniFile ini(base + "ShortCut.ini"); });

@@ -8,8 +8,7 @@
 namespace {
 QString WithSlash(QString path)
 {
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     return path;
 }
 } // namespace
@@ -23,10 +22,9 @@ QString BaseFolder()
         return WithSlash(dir);
     }
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-        return WithSlash(exeDir);
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                        + QLatin1String("/brellin");
+    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable()) return WithSlash(exeDir);
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/brellin");
     QDir().mkpath(dir);
     return WithSlash(dir);
 }
@@ -34,8 +32,7 @@ QString BaseFolder()
 QString ExecutableName()
 {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (name.isEmpty())
-        name = QStringLiteral("brellin");
+    if (name.isEmpty()) name = QStringLiteral("brellin");
     return name;
 }
 

@@ -1,7 +1,6 @@
 #include "app/CoolBand.h"
 
-TCoolBand::TCoolBand(int id, const QString &name, QWidget *parent)
-    : QToolBar(parent), m_id(id)
+TCoolBand::TCoolBand(int id, const QString &name, QWidget *parent) : QToolBar(parent), m_id(id)
 {
     setObjectName(name);
     setWindowTitle(name);
@@ -11,8 +10,7 @@ TCoolBand::TCoolBand(int id, const QString &name, QWidget *parent)
 
 void TCoolBand::SetBandWidth(int width)
 {
-    if (width == m_width)
-        return;
+    if (width == m_width) return;
     m_width = width;
     updateGeometry();
 }
@@ -20,7 +18,6 @@ void TCoolBand::SetBandWidth(int width)
 QSize TCoolBand::sizeHint() const
 {
     QSize size = QToolBar::sizeHint();
-    if (m_width > 0 && orientation() == Qt::Horizontal)
-        size.setWidth(qMax(m_width, minimumSizeHint().width()));
+    if (m_width > 0 && orientation() == Qt::Horizontal) size.setWidth(qMax(m_width, minimumSizeHint().width()));
     return size;
 }

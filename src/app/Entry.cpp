@@ -20,28 +20,24 @@ int BrellinMain(int argc, char **argv)
     // reaches the running instance and the window exactly (arguments()
     // would turn such bytes into U+FFFD).
     QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(DecodeFileName(argv[i], qsizetype(std::strlen(argv[i]))));
+    for (int i = 1; i < argc; ++i) args.append(DecodeFileName(argv[i], qsizetype(std::strlen(argv[i]))));
 
     // Before any window exists: hand the arguments to a running instance, or
     // become the instance others hand theirs to.
     const bool controlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
     TSingleInstance instance(ExecutableName());
     switch (instance.Start(args, controlHeld)) {
-    case TSingleInstance::TStartMode::HandedOver:
-        return 0;
+    case TSingleInstance::TStartMode::HandedOver: return 0;
     case TSingleInstance::TStartMode::Failed: {
         // What is wrong (the marker's folder taken, the instance not
         // answering) follows the fixed text.
         QString text = QStringLiteral("起動できません");
-        if (!instance.ErrorText().isEmpty())
-            text += QStringLiteral("\r\n") + instance.ErrorText();
+        if (!instance.ErrorText().isEmpty()) text += QStringLiteral("\r\n") + instance.ErrorText();
         MsgBox(nullptr, QMessageBox::Critical, text);
         return 1;
     }
     case TSingleInstance::TStartMode::Independent:
-    case TSingleInstance::TStartMode::Serving:
-        break;
+    case TSingleInstance::TStartMode::Serving: break;
     }
 
     // Before the window reads its files: a signal then closes the window
@@ -52,8 +48,7 @@ int BrellinMain(int argc, char **argv)
     TSingleInstance::TReceiver receiver;
     receiver.openPath = [&window](const QString &path) { window.OpenHandedOverPath(path); };
     receiver.restore = [&window] {
-        if (window.isMinimized())
-            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     };
     receiver.foreground = [&window] {
         window.raise();

@@ -65,11 +65,9 @@ QIcon ThemeIcon(const QWidget *w, const char *name, QStyle::StandardPixmap fallb
     QIcon icon;
     for (const QString &n : QString::fromLatin1(name).split(QLatin1Char('|'))) {
         icon = QIcon::fromTheme(n);
-        if (!icon.isNull())
-            break;
+        if (!icon.isNull()) break;
     }
-    if (icon.isNull())
-        icon = w->style()->standardIcon(fallback);
+    if (icon.isNull()) icon = w->style()->standardIcon(fallback);
     return icon;
 }
 
@@ -110,8 +108,7 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     m_startTimer.start();
     m_timeStart = QDateTime::currentDateTime();
     m_sBaseDir = baseFolder;
-    if (!m_sBaseDir.endsWith(QLatin1Char('/')))
-        m_sBaseDir += QLatin1Char('/');
+    if (!m_sBaseDir.endsWith(QLatin1Char('/'))) m_sBaseDir += QLatin1Char('/');
 
     m_TypeIni = DefaultTypeIni(m_sBaseDir);
 
@@ -137,10 +134,8 @@ TMainForm::~TMainForm()
 
 QAction *TMainForm::FindCommand(const QString &name) const
 {
-    if (!m_mainMenu)
-        return nullptr;
-    if (QAction *fixed = m_mainMenu->FindCommand(name))
-        return fixed;
+    if (!m_mainMenu) return nullptr;
+    if (QAction *fixed = m_mainMenu->FindCommand(name)) return fixed;
     // Items built at run time (favorites, tools, drives, user menus).
     return FindCommandItem(m_mainMenu->MenuBar()->actions(), name);
 }
@@ -157,15 +152,15 @@ QWidget *TMainForm::PanePage(int page) const
 
 QAction *TMainForm::PaneButton(int page) const
 {
-    const std::array<QAction *, PanePageCount> buttons = {tBtnTree, tBtnFav, tBtnTab, tBtnHist,
+    const std::array<QAction *, PanePageCount> buttons = {tBtnTree,  tBtnFav, tBtnTab,   tBtnHist,
                                                           tBtnClose, tBtnFCA, tBtnFilter};
     return (page >= 0 && page < PanePageCount) ? buttons[page] : nullptr;
 }
 
 void TMainForm::SetApplicationTitle(const QString &folder)
 {
-    m_sAppTitle = folder.isEmpty() ? QString::fromLatin1(kAppName)
-                                   : folder + QLatin1String(" - ") + QLatin1String(kAppName);
+    m_sAppTitle =
+        folder.isEmpty() ? QString::fromLatin1(kAppName) : folder + QLatin1String(" - ") + QLatin1String(kAppName);
     // The task bar entry of desktops that use it; the caption stays "Brellin"
     // so that the running window can always be recognised.
     setWindowIconText(m_sAppTitle);
@@ -180,8 +175,7 @@ void TMainForm::BuildControls()
     setIconSize(QSize(16, 16));
 
     m_mainMenu = new TMainMenu(this, this);
-    connect(m_mainMenu->FindMenu(QStringLiteral("mnuShow")), &QMenu::aboutToShow, this,
-            &TMainForm::SyncViewChecks);
+    connect(m_mainMenu->FindMenu(QStringLiteral("mnuShow")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShowToolBar")), &QMenu::aboutToShow, this,
             &TMainForm::SyncViewChecks);
 
@@ -263,11 +257,9 @@ void TMainForm::BuildToolBar()
         QAction *command = FindCommand(QString::fromLatin1(def.command));
         Q_ASSERT(command);
         command->setIconText(QString::fromUtf8(def.caption));
-        if (command->icon().isNull())
-            command->setIcon(ThemeIcon(this, def.icon, def.fallback));
+        if (command->icon().isNull()) command->setIcon(ThemeIcon(this, def.icon, def.fallback));
         ToolBar->addAction(command);
-        if (QWidget *button = ToolBar->widgetForAction(command))
-            button->setObjectName(QString::fromLatin1(def.name));
+        if (QWidget *button = ToolBar->widgetForAction(command)) button->setObjectName(QString::fromLatin1(def.name));
     }
 }
 
@@ -310,12 +302,11 @@ void TMainForm::BuildPane()
     tBarTree->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
-    const std::array<QAction **, PanePageCount> buttons = {&tBtnTree, &tBtnFav, &tBtnTab, &tBtnHist,
+    const std::array<QAction **, PanePageCount> buttons = {&tBtnTree,  &tBtnFav, &tBtnTab,   &tBtnHist,
                                                            &tBtnClose, &tBtnFCA, &tBtnFilter};
     const std::array<void (TMainForm::*)(), PanePageCount> clicks = {
-        &TMainForm::tBtnTreeClick, &TMainForm::tBtnFavClick, &TMainForm::tbtnTabClick,
-        &TMainForm::tbtnHistClick, &TMainForm::tbtnCloseClick, &TMainForm::tbtnFCAClick,
-        &TMainForm::tbtnFilterClick};
+        &TMainForm::tBtnTreeClick,  &TMainForm::tBtnFavClick, &TMainForm::tbtnTabClick,   &TMainForm::tbtnHistClick,
+        &TMainForm::tbtnCloseClick, &TMainForm::tbtnFCAClick, &TMainForm::tbtnFilterClick};
     for (int i = 0; i < PanePageCount; ++i) {
         QAction *button = new QAction(ThemeIcon(this, kPanes[i].icon, kPanes[i].fallback),
                                       QString::fromUtf8(kPanes[i].caption), this);
@@ -356,8 +347,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             if (band == watched && band->BandId() >= 2) {
                 // After the action list has changed.
                 const int id = band->BandId();
-                QMetaObject::invokeMethod(this, [this, id] { UpdateBandVisibility(id); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, id] { UpdateBandVisibility(id); }, Qt::QueuedConnection);
             }
         }
     }
@@ -368,12 +359,9 @@ void TMainForm::UpdateBandVisibility(int id)
 {
     TCoolBand *band = m_bands[id];
     bool show = m_bandWanted[id];
-    if (id >= 2 && band->actions().isEmpty())
-        show = false; // drive, custom and link bars: nothing to show yet
-    if (id == 1)
-        show = show && (m_bToolBarCaptions || m_bToolBarImages);
-    if (id == 3)
-        show = show && (m_bCustomCaptions || m_bCustomImages);
+    if (id >= 2 && band->actions().isEmpty()) show = false; // drive, custom and link bars: nothing to show yet
+    if (id == 1) show = show && (m_bToolBarCaptions || m_bToolBarImages);
+    if (id == 3) show = show && (m_bCustomCaptions || m_bCustomImages);
     if (show == band->isHidden()) {
         band->setVisible(show);
         layout()->activate();
@@ -382,8 +370,7 @@ void TMainForm::UpdateBandVisibility(int id)
 
 void TMainForm::SetBandWanted(int id, bool wanted)
 {
-    if (id < 0 || id >= BandCount)
-        return;
+    if (id < 0 || id >= BandCount) return;
     m_bandWanted[id] = wanted;
     UpdateBandVisibility(id);
 }
@@ -406,8 +393,7 @@ void TMainForm::FormCreate()
     ApplyOptions();
 
     // The custom toolbar's icon folder and the template folder of new files.
-    if (!m_TypeIni.CustomImgDir.isEmpty())
-        QDir().mkpath(m_TypeIni.CustomImgDir);
+    if (!m_TypeIni.CustomImgDir.isEmpty()) QDir().mkpath(m_TypeIni.CustomImgDir);
     QDir().mkpath(m_sBaseDir + QLatin1String("template"));
 
     // The side-pane page chosen in the options.
@@ -429,8 +415,7 @@ void TMainForm::ShowCustomToolBar()
     const bool show = !tBarCustom->actions().isEmpty() && (m_bCustomCaptions || m_bCustomImages);
     m_bandWanted[3] = show;
     UpdateBandVisibility(3);
-    if (show)
-        ReadBandLayout();
+    if (show) ReadBandLayout();
 }
 
 void TMainForm::ShowLinkBar()
@@ -439,8 +424,7 @@ void TMainForm::ShowLinkBar()
     // before the options were loaded.
     m_TypeIni.bIsLinkBar = m_bandWanted[4];
     UpdateBandVisibility(4);
-    if (tBarLink->isVisibleTo(this))
-        ReadBandLayout();
+    if (tBarLink->isVisibleTo(this)) ReadBandLayout();
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -476,20 +460,16 @@ bool TMainForm::IsSidePaneVisible() const
 
 void TMainForm::SetSidePaneVisible(bool visible)
 {
-    if (visible == IsSidePaneVisible())
-        return;
-    if (!visible)
-        m_iSplitterWidth = SidePaneWidth();
+    if (visible == IsSidePaneVisible()) return;
+    if (!visible) m_iSplitterWidth = SidePaneWidth();
     TabTree->setVisible(visible);
-    if (visible)
-        SetSidePaneWidth(m_iSplitterWidth);
+    if (visible) SetSidePaneWidth(m_iSplitterWidth);
     SyncViewChecks();
 }
 
 int TMainForm::SidePaneWidth() const
 {
-    if (TabTree->isVisibleTo(this) && isVisible())
-        return TabTree->width();
+    if (TabTree->isVisibleTo(this) && isVisible()) return TabTree->width();
     return m_iSplitterWidth;
 }
 
@@ -498,17 +478,14 @@ void TMainForm::SetSidePaneWidth(int width)
     m_iSplitterWidth = qMax(1, width);
     QList<int> sizes = Splitter1->sizes();
     int total = 0;
-    for (int s : sizes)
-        total += s;
-    if (total <= 0)
-        total = qMax(Splitter1->width(), m_iSplitterWidth + 1);
+    for (int s : sizes) total += s;
+    if (total <= 0) total = qMax(Splitter1->width(), m_iSplitterWidth + 1);
     Splitter1->setSizes({m_iSplitterWidth, qMax(0, total - m_iSplitterWidth)});
 }
 
 void TMainForm::ShowPanePage(int page)
 {
-    if (page < 0 || page >= PanePageCount)
-        return;
+    if (page < 0 || page >= PanePageCount) return;
     if (TabTree->currentIndex() == page) {
         SetSidePaneVisible(!IsSidePaneVisible());
     } else {
@@ -518,13 +495,34 @@ void TMainForm::ShowPanePage(int page)
     PaneButton(TabTree->currentIndex())->setChecked(true);
 }
 
-void TMainForm::tBtnTreeClick() { ShowPanePage(ppTree); }
-void TMainForm::tBtnFavClick() { ShowPanePage(ppFav); }
-void TMainForm::tbtnTabClick() { ShowPanePage(ppTab); }
-void TMainForm::tbtnHistClick() { ShowPanePage(ppHist); }
-void TMainForm::tbtnCloseClick() { ShowPanePage(ppClose); }
-void TMainForm::tbtnFCAClick() { ShowPanePage(ppFCA); }
-void TMainForm::tbtnFilterClick() { ShowPanePage(ppFilter); }
+void TMainForm::tBtnTreeClick()
+{
+    ShowPanePage(ppTree);
+}
+void TMainForm::tBtnFavClick()
+{
+    ShowPanePage(ppFav);
+}
+void TMainForm::tbtnTabClick()
+{
+    ShowPanePage(ppTab);
+}
+void TMainForm::tbtnHistClick()
+{
+    ShowPanePage(ppHist);
+}
+void TMainForm::tbtnCloseClick()
+{
+    ShowPanePage(ppClose);
+}
+void TMainForm::tbtnFCAClick()
+{
+    ShowPanePage(ppFCA);
+}
+void TMainForm::tbtnFilterClick()
+{
+    ShowPanePage(ppFilter);
+}
 
 void TMainForm::tbtnViewPainClick()
 {
@@ -542,10 +540,8 @@ void TMainForm::mnuShowtBarTreeClick()
     // A bar without any visible button would vanish; give it the tree button.
     if (!tBarTree->isHidden()) {
         bool any = false;
-        for (QAction *a : tBarTree->actions())
-            any = any || a->isVisible();
-        if (!any)
-            tBtnTree->setVisible(true);
+        for (QAction *a : tBarTree->actions()) any = any || a->isVisible();
+        if (!any) tBtnTree->setVisible(true);
     }
     SyncViewChecks();
 }
@@ -620,8 +616,7 @@ void TMainForm::mnuShowLinkBarClick()
 void TMainForm::SyncViewChecks()
 {
     auto check = [this](const char *name, bool on) {
-        if (QAction *a = FindCommand(QString::fromLatin1(name)))
-            a->setChecked(on);
+        if (QAction *a = FindCommand(QString::fromLatin1(name))) a->setChecked(on);
     };
     check("mnuShowTreeVisible", IsSidePaneVisible());
     check("mnuShowHidden", ShellTreeViewEx->IncludeHidden());

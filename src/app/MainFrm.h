@@ -62,27 +62,27 @@ public:
     ~TMainForm() override;
 
     // ----- Controls (owned by the window) -----
-    QComboBox *cmbDrive = nullptr;      // address box
-    TCoolBand *bandAddress = nullptr;   // band 0: the address box's band
-    TCoolBand *ToolBar = nullptr;       // band 1: standard toolbar
-    TCoolBand *tBarDrive = nullptr;     // band 2: drive bar
-    TCoolBand *tBarCustom = nullptr;    // band 3: custom toolbar
-    TCoolBand *tBarLink = nullptr;      // band 4: link bar
-    QToolBar *tBarTree = nullptr;       // side pane's vertical button bar
-    QAction *tBtnTree = nullptr;        // page buttons of tBarTree, one per page
+    QComboBox *cmbDrive = nullptr;    // address box
+    TCoolBand *bandAddress = nullptr; // band 0: the address box's band
+    TCoolBand *ToolBar = nullptr;     // band 1: standard toolbar
+    TCoolBand *tBarDrive = nullptr;   // band 2: drive bar
+    TCoolBand *tBarCustom = nullptr;  // band 3: custom toolbar
+    TCoolBand *tBarLink = nullptr;    // band 4: link bar
+    QToolBar *tBarTree = nullptr;     // side pane's vertical button bar
+    QAction *tBtnTree = nullptr;      // page buttons of tBarTree, one per page
     QAction *tBtnFav = nullptr;
     QAction *tBtnTab = nullptr;
     QAction *tBtnHist = nullptr;
     QAction *tBtnClose = nullptr;
     QAction *tBtnFCA = nullptr;
     QAction *tBtnFilter = nullptr;
-    QAction *tBtnViewPain = nullptr;    // shows or hides the whole side pane
-    QStackedWidget *TabTree = nullptr;  // side pane, pages by TPanePage
+    QAction *tBtnViewPain = nullptr;             // shows or hides the whole side pane
+    QStackedWidget *TabTree = nullptr;           // side pane, pages by TPanePage
     TShellTreeViewEx *ShellTreeViewEx = nullptr; // folder tree, on the pane's tree page
-    QSplitter *Splitter1 = nullptr;     // side pane | file list
+    QSplitter *Splitter1 = nullptr;              // side pane | file list
     TShellListViewEx *ShellListViewEx = nullptr; // file list
-    QToolBar *cBarTab = nullptr;        // the tab strip's band container
-    TTabControlEx *TabControlEx = nullptr; // tab strip
+    QToolBar *cBarTab = nullptr;                 // the tab strip's band container
+    TTabControlEx *TabControlEx = nullptr;       // tab strip
     TShellStatusBar *ShellStatusBar = nullptr;
     TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
     // Check items of the pane lists' pop-up menus whose state the layout
@@ -106,7 +106,7 @@ public:
 
     // ----- Window state -----
     const QString &BaseDir() const { return m_sBaseDir; } // ends with "/"
-    QString IniFileName() const;                           // the option file
+    QString IniFileName() const;                          // the option file
     const QStringList &Arguments() const { return m_args; }
 
     QString m_sRootDir = QStringLiteral("/"); // used when a tab has no path
@@ -179,7 +179,7 @@ public:
     QStringList m_HandedOverPaths;
 
     // ----- Tabs and navigation (MainFrmTabs.cpp) -----
-    TTabSet *m_TabSet = nullptr; // the tab path list; strip, pane and menu follow it
+    TTabSet *m_TabSet = nullptr;     // the tab path list; strip, pane and menu follow it
     QListWidget *lstTab = nullptr;   // "タブ" page: one entry per tab
     QListWidget *lstHist = nullptr;  // "フォルダ履歴" page
     QListWidget *lstClose = nullptr; // "閉じた履歴" page
@@ -370,7 +370,7 @@ private:
     void ArrangeBands(const QList<int> &order);
     struct TBandArrangement
     {
-        QList<int> order;  // band IDs by position
+        QList<int> order;   // band IDs by position
         QList<bool> breaks; // by position
         QList<int> widths;  // by position
     };

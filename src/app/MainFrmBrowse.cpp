@@ -52,13 +52,13 @@ QColor ColorOf(TColor color, const QPalette &palette)
 // Display names the address box understands besides paths.
 int SpecialFolderOfName(const QString &name)
 {
-    static const struct {
+    static const struct
+    {
         const char16_t *name;
         int csidl;
     } kNames[] = {
-        {u"マイ コンピュータ", csidlDrives}, {u"コンピューター", csidlDrives},
-        {u"マイ ネットワーク", csidlNetwork}, {u"ネットワーク", csidlNetwork},
-        {u"ごみ箱", csidlBitBucket},
+        {u"マイ コンピュータ", csidlDrives}, {u"コンピューター", csidlDrives}, {u"マイ ネットワーク", csidlNetwork},
+        {u"ネットワーク", csidlNetwork},     {u"ごみ箱", csidlBitBucket},
     };
     for (const auto &n : kNames)
         if (name == QString::fromUtf16(n.name)) return n.csidl;
@@ -154,7 +154,8 @@ void TMainForm::BuildBrowse()
 void TMainForm::BrowseFirstShow()
 {
     ShellListViewEx->LoadSetting(QStringLiteral("ShellFileSetting"));
-    connect(ShellStatusBar, &TShellStatusBar::doubleClicked, this, [this] { s_RunStatusCommand(m_TypeIni.StatusWClick); });
+    connect(ShellStatusBar, &TShellStatusBar::doubleClicked, this,
+            [this] { s_RunStatusCommand(m_TypeIni.StatusWClick); });
     connect(ShellStatusBar, &TShellStatusBar::buttonReleased, this, [this](Qt::MouseButton b) {
         s_RunStatusCommand(b == Qt::RightButton ? m_TypeIni.StatusRClick : m_TypeIni.StatusMClick);
     });
@@ -284,10 +285,22 @@ void TMainForm::s_SortBy(int column)
     SyncViewChecks();
 }
 
-void TMainForm::mnuSortByNameClick() { s_SortBy(hcName); }
-void TMainForm::mnuSortBySizeClick() { s_SortBy(hcSize); }
-void TMainForm::mnuSortByTypeClick() { s_SortBy(hcType); }
-void TMainForm::mnuSortByDateClick() { s_SortBy(hcLastWrite); }
+void TMainForm::mnuSortByNameClick()
+{
+    s_SortBy(hcName);
+}
+void TMainForm::mnuSortBySizeClick()
+{
+    s_SortBy(hcSize);
+}
+void TMainForm::mnuSortByTypeClick()
+{
+    s_SortBy(hcType);
+}
+void TMainForm::mnuSortByDateClick()
+{
+    s_SortBy(hcLastWrite);
+}
 
 void TMainForm::mnuSortCheckClick()
 {

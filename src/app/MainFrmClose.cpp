@@ -62,7 +62,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // in a message when a user closed the window (a session end or a
     // termination signal cannot wait for an answer).
     for (const QString &file : std::as_const(m_saveFailures)) {
-        std::fprintf(stderr, "brellin: %s\n", qPrintable(WriteFailedText(file).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        std::fprintf(stderr, "brellin: %s\n",
+                     qPrintable(WriteFailedText(file).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         if (!ClosingOnQuitRequest()) {
             QApplication::beep();
             MsgBox(nullptr, QMessageBox::Warning, WriteFailedText(file));
@@ -78,8 +79,7 @@ bool TMainForm::Shutdown()
         // Later steps, in order: the undo view closes; the launcher thread
         // is stopped and waited for; run-time menu items and tabs are freed;
         // "FolderList.lst" and "Tools.ini" are saved.
-        if (!WriteLayout(QStringLiteral("Form")))
-            m_saveFailures.append(IniFileName());
+        if (!WriteLayout(QStringLiteral("Form"))) m_saveFailures.append(IniFileName());
         if (DirMonitor) DirMonitor->SetActive(false);
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.

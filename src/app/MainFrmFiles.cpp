@@ -25,9 +25,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDrag>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
@@ -54,20 +54,20 @@ void TMainForm::BuildFiles()
     ShellListViewEx->SetShellPopupMenu(ShellPopupMenu1);
     // Files dropped on a tab and sent there by its drop menu.
     FileOperation = [this](const QStringList &paths, const QString &folder, bool move) {
-        if (move)
-            ShellMoveFiles(paths, folder, FOF_ALLOWUNDO, this);
-        else
-            ShellCopyFiles(paths, folder, FOF_ALLOWUNDO, this);
+        if (move) ShellMoveFiles(paths, folder, FOF_ALLOWUNDO, this);
+        else ShellCopyFiles(paths, folder, FOF_ALLOWUNDO, this);
     };
 
-    const struct {
+    const struct
+    {
         const char *name;
         TShInvokeCommand command;
         const char16_t *hints;
     } actions[] = {
         {"ShellFileCut1", icCut, u"切り取り|選択されたオブジェクトを削除し、クリップボードにコピーします。"},
         {"ShellFileCopy1", icCopy,
-         u"コピー|選択されたオブジェクトをクリップボードにコピーします。新しい位置に挿入するには [貼り付け] を選んでください。"},
+         u"コピー|選択されたオブジェクトをクリップボードにコピーします。新しい位置に挿入するには [貼り付け] "
+         u"を選んでください。"},
     };
     for (const auto &a : actions) {
         QAction *action = m_mainMenu->FindAction(QString::fromLatin1(a.name));
@@ -177,8 +177,8 @@ void TMainForm::BuildFiles()
         auto *drop = new TFileDropTarget(this);
         drop->setObjectName(QStringLiteral("FileDropT_cmbDrive"));
         drop->SetDropEffects(DropEffectsOf({ekCopy, ekMove, ekLink}));
-        drop->SetWinControl(cmbDrive->isEditable() && cmbDrive->lineEdit() ? static_cast<QWidget *>(cmbDrive->lineEdit())
-                                                                          : cmbDrive);
+        drop->SetWinControl(
+            cmbDrive->isEditable() && cmbDrive->lineEdit() ? static_cast<QWidget *>(cmbDrive->lineEdit()) : cmbDrive);
         drop->OnFileDrop = [this, drop](QObject *, TDragContext &context) {
             for (const QString &path : drop->DroppedFiles()) {
                 QString folder, name;

@@ -54,8 +54,7 @@ public:
         buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
             ->setObjectName(QStringLiteral("btnCancel"));
         connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-            if (page->CheckDuplicates() && page->SaveOnOk())
-                accept();
+            if (page->CheckDuplicates() && page->SaveOnOk()) accept();
         });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
@@ -87,16 +86,14 @@ void TMainForm::s_StoreShortCut(QAction *root)
 
 void TMainForm::s_SuspendShortCut()
 {
-    if (!m_bCreate || !m_bIsShortCutOn)
-        return;
+    if (!m_bCreate || !m_bIsShortCutOn) return;
     m_bIsShortCutOn = false;
     SuspendShortCut(MenuCommands());
 }
 
 void TMainForm::s_CheckShortCut()
 {
-    if (!m_bCreate || m_bIsShortCutOn || InPlaceEditActive() || ShortCutEditBoxHasFocus())
-        return;
+    if (!m_bCreate || m_bIsShortCutOn || InPlaceEditActive() || ShortCutEditBoxHasFocus()) return;
     RestoreShortCut(MenuCommands());
     m_bIsShortCutOn = true;
     DebugTrace(QStringLiteral("s_CheckShortCut"));
@@ -104,8 +101,7 @@ void TMainForm::s_CheckShortCut()
 
 void TMainForm::ApplyShortCuts()
 {
-    if (m_TypeIni.ShortCut)
-        s_LoadShortCut(m_sBaseDir + QLatin1String(kShortCutFile));
+    if (m_TypeIni.ShortCut) s_LoadShortCut(m_sBaseDir + QLatin1String(kShortCutFile));
     s_StoreShortCut();
     m_bIsShortCutOn = true;
     // Commands built at run time may sit in hidden menus or share a key.
@@ -123,8 +119,7 @@ bool TMainForm::ShortCutEditBoxHasFocus() const
 {
     for (QWidget *w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
         for (const char *name : kEditBoxes) {
-            if (w->objectName() == QLatin1String(name))
-                return isAncestorOf(w);
+            if (w->objectName() == QLatin1String(name)) return isAncestorOf(w);
         }
     }
     return false;
@@ -134,11 +129,9 @@ bool TMainForm::InPlaceEditActive() const
 {
     // The file list, the tree and the pane lists rename in place: their
     // editor is a child of the view's viewport and has the focus.
-    if (ShellTreeViewEx && ShellTreeViewEx->IsEditing())
-        return true;
+    if (ShellTreeViewEx && ShellTreeViewEx->IsEditing()) return true;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        return false;
+    if (!focus || !isAncestorOf(focus)) return false;
     for (QWidget *w = focus->parentWidget(); w && w != this; w = w->parentWidget()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget()); view && w == view->viewport())
             return true;
@@ -148,24 +141,20 @@ bool TMainForm::InPlaceEditActive() const
 
 void TMainForm::KeyFocusChanged(QWidget *, QWidget *now)
 {
-    if (!m_bCreate || m_bDestroy)
-        return;
+    if (!m_bCreate || m_bDestroy) return;
     // Focus entering an edit box or an in-place editor suspends; focus
     // anywhere else re-arms (s_CheckShortCut keeps them off while either
     // is still active).
-    if (now && isAncestorOf(now) && (ShortCutEditBoxHasFocus() || InPlaceEditActive()))
-        s_SuspendShortCut();
-    else
-        s_CheckShortCut();
+    if (now && isAncestorOf(now) && (ShortCutEditBoxHasFocus() || InPlaceEditActive())) s_SuspendShortCut();
+    else s_CheckShortCut();
 }
 
 void TMainForm::mnuSettingKeyClick()
 {
     s_CheckShortCut();
-    TfrmEditShortCut dialog(this, MenuCommands(), [this](const QAction *c) { return BoundShortCut(c); }, m_sBaseDir,
-                            m_TypeIni.ShortCut);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    TfrmEditShortCut dialog(
+        this, MenuCommands(), [this](const QAction *c) { return BoundShortCut(c); }, m_sBaseDir, m_TypeIni.ShortCut);
+    if (dialog.exec() != QDialog::Accepted) return;
     m_TypeIni.ShortCut = dialog.ShortCutOn();
     // Switching the option off keeps the keys as they are until the next start.
     ApplyShortCuts();
@@ -178,8 +167,7 @@ void TMainForm::MouseGestureLoad(const QString &fileName)
 {
     mgList->ClearGesture();
     for (const TGestureLine &line : ReadMouseGestureFile(fileName)) {
-        if (QAction *item = FindCommand(line.name))
-            mgList->AddGesture(line.gesture, item);
+        if (QAction *item = FindCommand(line.name)) mgList->AddGesture(line.gesture, item);
     }
 }
 
@@ -189,8 +177,7 @@ void TMainForm::MouseGestureStart()
     QStringList classes{QString::fromLatin1(metaObject()->className())};
     for (const QWidget *w : findChildren<QWidget *>()) {
         const QString name = QString::fromLatin1(w->metaObject()->className());
-        if (!classes.contains(name))
-            classes << name;
+        if (!classes.contains(name)) classes << name;
     }
     mgList->GestureComponents = classes;
     mgList->StartHook();
@@ -200,12 +187,9 @@ void TMainForm::ApplyMouseGestureOption(bool wasOn)
 {
     const bool on = m_TypeIni.bIsMouseG_ON;
     mgList->SetEnabled(on);
-    if (wasOn && on)
-        MouseGestureLoad(m_sBaseDir + QLatin1String(kMouseGestureFile));
-    else if (wasOn)
-        mgList->ClearGesture();
-    else if (on)
-        MouseGestureStart();
+    if (wasOn && on) MouseGestureLoad(m_sBaseDir + QLatin1String(kMouseGestureFile));
+    else if (wasOn) mgList->ClearGesture();
+    else if (on) MouseGestureStart();
 }
 
 void TMainForm::mgListGestureStart(bool &cancel)
@@ -214,11 +198,9 @@ void TMainForm::mgListGestureStart(bool &cancel)
     // its drag), never a gesture.
     QAbstractItemView *list = ShellListViewEx->ItemView();
     const QPoint local = list->viewport()->mapFromGlobal(mgList->GesturePoint());
-    if (!list->viewport()->rect().contains(local))
-        return;
+    if (!list->viewport()->rect().contains(local)) return;
     const QModelIndex index = list->indexAt(local);
-    if (index.isValid() && list->visualRect(index.siblingAtColumn(0)).contains(local))
-        cancel = true;
+    if (index.isValid() && list->visualRect(index.siblingAtColumn(0)).contains(local)) cancel = true;
 }
 
 void TMainForm::mgListGestureProgress(const QString &gesture, const QString &caption)
@@ -233,9 +215,7 @@ void TMainForm::mgListGestureExec()
     // is needed here.
 }
 
-void TMainForm::mgListGestureEnd()
-{
-}
+void TMainForm::mgListGestureEnd() {}
 
 // Stand-in: the options dialog shows its gesture page only, until its
 // other pages are built.
@@ -243,8 +223,7 @@ void TMainForm::mnuSettingOptionClick()
 {
     const bool wasOn = m_TypeIni.bIsMouseG_ON;
     TGestureOptionDialog dialog(this, MenuCommands(), m_sBaseDir, wasOn);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     m_TypeIni.bIsMouseG_ON = dialog.page->GestureOn();
     SaveOptions();
     ApplyOptions();
@@ -269,16 +248,13 @@ void TMainForm::CreateKeysAndGestures()
 
 void TMainForm::StartKeysAndGestures()
 {
-    if (mgList->Enabled())
-        MouseGestureStart();
+    if (mgList->Enabled()) MouseGestureStart();
     ApplyShortCuts();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::KeyFocusChanged);
     if (ShellTreeViewEx) {
         connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this](bool editing) {
-            if (editing)
-                s_SuspendShortCut();
-            else
-                s_CheckShortCut();
+            if (editing) s_SuspendShortCut();
+            else s_CheckShortCut();
         });
     }
 }

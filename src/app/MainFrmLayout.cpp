@@ -3,9 +3,9 @@
 
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
-#include "shell/ui/ShellListViewEx.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
 
@@ -37,9 +37,8 @@ QString Key(const char *prefix, int i)
 }
 
 // Names of the side-pane button visibility keys, by button.
-const char *const kButtonKeys[] = {"tBtnTreeVisible", "tBtnFavVisible", "tBtnTabVisible",
-                                   "tBtnHistVisible", "tBtnCloseVisible", "tBtnFCAVisible",
-                                   "tBtnFilterVisible", "tBtnViewPainVisible"};
+const char *const kButtonKeys[] = {"tBtnTreeVisible",  "tBtnFavVisible", "tBtnTabVisible",    "tBtnHistVisible",
+                                   "tBtnCloseVisible", "tBtnFCAVisible", "tBtnFilterVisible", "tBtnViewPainVisible"};
 
 } // namespace
 
@@ -58,18 +57,15 @@ TMainForm::TBandArrangement TMainForm::CurrentBands() const
     if (m_bFirstShown) {
         QList<TCoolBand *> shown;
         for (TCoolBand *band : m_bands) {
-            if (band->isVisibleTo(this))
-                shown.append(band);
+            if (band->isVisibleTo(this)) shown.append(band);
         }
         std::sort(shown.begin(), shown.end(), [](const TCoolBand *a, const TCoolBand *b) {
-            if (a->y() != b->y())
-                return a->y() < b->y();
+            if (a->y() != b->y()) return a->y() < b->y();
             return a->x() < b->x();
         });
         int next = 0;
         for (int &id : result.order) {
-            if (m_bands[id]->isVisibleTo(this))
-                id = shown[next++]->BandId();
+            if (m_bands[id]->isVisibleTo(this)) id = shown[next++]->BandId();
         }
         for (int i = 0; i < shown.size(); ++i)
             geometricBreak.insert(shown[i]->BandId(), i == 0 || shown[i]->y() != shown[i - 1]->y());
@@ -109,8 +105,7 @@ void TMainForm::ArrangeBands(const QList<int> &order)
     }
     for (int i = 0; i < order.size(); ++i) {
         TCoolBand *band = m_bands[order[i]];
-        if (i > 0 && m_bandBreak[band->BandId()])
-            addToolBarBreak(Qt::TopToolBarArea);
+        if (i > 0 && m_bandBreak[band->BandId()]) addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, band);
         band->setVisible(!hidden[band->BandId()]);
     }
@@ -124,14 +119,12 @@ void TMainForm::ApplyBandLayout(const TMemIniFile &ini, const QString &section)
 {
     const TBandArrangement current = CurrentBands();
     QList<int> order = current.order;
-    for (int i = 0; i < order.size(); ++i)
-        m_bandBreak[order[i]] = current.breaks[i];
+    for (int i = 0; i < order.size(); ++i) m_bandBreak[order[i]] = current.breaks[i];
 
     for (int i = 0; i < BandCount; ++i) {
         const int id = ini.ReadInteger(section, Key("CoolBarID", i), i);
         const int from = order.indexOf(id);
-        if (from >= 0 && from != i)
-            order.move(from, i); // an ID of no band leaves the order as it is
+        if (from >= 0 && from != i) order.move(from, i); // an ID of no band leaves the order as it is
         TCoolBand *band = m_bands[order[i]];
         m_bandBreak[band->BandId()] = ini.ReadBool(section, Key("CoolBarBreak", i), true);
         const int width = ini.ReadInteger(section, Key("CoolBarWidth", i), kDefaultBandWidth);
@@ -156,7 +149,6 @@ void TMainForm::ReadLayout(const QString &section)
 
 void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
 {
-
     const int top = ini.ReadInteger(section, QStringLiteral("Top"), 0);
     const int left = ini.ReadInteger(section, QStringLiteral("Left"), 0);
     const int height = ini.ReadInteger(section, QStringLiteral("Height"), 600);
@@ -169,14 +161,12 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
     bool onScreen = QGuiApplication::screens().isEmpty();
     for (const QScreen *screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableVirtualGeometry().intersects(QRect(pos, size));
-    if (!onScreen)
-        pos = QPoint(0, 0);
+    if (!onScreen) pos = QPoint(0, 0);
     resize(size);
     move(pos);
 
     int paneWidth = ini.ReadInteger(section, QStringLiteral("Splitter1"), 256);
-    if (paneWidth < 2)
-        paneWidth = 1;
+    if (paneWidth < 2) paneWidth = 1;
     SetSidePaneWidth(std::min(paneWidth, kMaxExtent));
     m_iFavTreeHeight = ini.ReadInteger(section, QStringLiteral("FavTreeHeight"), 144);
     m_ilstCloseHeight = ini.ReadInteger(section, QStringLiteral("lstCloseHeight"), 168);
@@ -185,8 +175,7 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
     // 2 maximized; 1 (minimized) starts as a normal window, since a window
     // that opens minimized looks as if the program did not start.
     const int state = ini.ReadInteger(section, QStringLiteral("WindowState"), 0);
-    if (state == 2)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (state == 2) setWindowState(windowState() | Qt::WindowMaximized);
 
     m_bandWanted[0] = ini.ReadBool(kToolBar, QStringLiteral("AddressVisible"), true);
     const bool toolCaptions = ini.ReadBool(kToolBar, QStringLiteral("ShowCaptions"), true);
@@ -199,14 +188,12 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
     m_bandWanted[1] = true;
     SetToolBarStyle(toolCaptions, toolImages);
     SetCustomBarStyle(customCaptions, customImages);
-    for (int id = 0; id < BandCount; ++id)
-        UpdateBandVisibility(id);
+    for (int id = 0; id < BandCount; ++id) UpdateBandVisibility(id);
 
     ApplyBandLayout(ini, section);
 
     QList<QAction *> buttons;
-    for (int page = 0; page < PanePageCount; ++page)
-        buttons.append(PaneButton(page));
+    for (int page = 0; page < PanePageCount; ++page) buttons.append(PaneButton(page));
     buttons.append(tBtnViewPain);
     for (int i = 0; i < buttons.size(); ++i)
         buttons[i]->setVisible(ini.ReadBool(kToolBar, QLatin1String(kButtonKeys[i]), true));
@@ -217,16 +204,13 @@ void TMainForm::ReadLayout(const TMemIniFile &ini, const QString &section)
 bool TMainForm::WriteLayout(const QString &section)
 {
     // Only a window that has been on screen has a layout worth keeping.
-    if (!m_bFirstShown)
-        return true;
+    if (!m_bFirstShown) return true;
     try {
         TMemIniFile ini(IniFileName());
 
         int state = 0;
-        if (isMinimized())
-            state = 1;
-        else if (isMaximized() || isFullScreen())
-            state = 2;
+        if (isMinimized()) state = 1;
+        else if (isMaximized() || isFullScreen()) state = 2;
         ini.WriteInteger(section, QStringLiteral("WindowState"), state);
         if (state == 0) {
             ini.WriteInteger(section, QStringLiteral("Top"), pos().y());
@@ -270,8 +254,7 @@ bool TMainForm::WriteLayout(const QString &section)
         ini.WriteBool(kOption, QStringLiteral("ShowGridLines"), m_bShowGridLines);
 
         QList<const QAction *> buttons;
-        for (int page = 0; page < PanePageCount; ++page)
-            buttons.append(PaneButton(page));
+        for (int page = 0; page < PanePageCount; ++page) buttons.append(PaneButton(page));
         buttons.append(tBtnViewPain);
         for (int i = 0; i < buttons.size(); ++i)
             ini.WriteBool(kToolBar, QLatin1String(kButtonKeys[i]), buttons[i]->isVisible());

@@ -40,8 +40,7 @@ bool TMainForm::SaveOptions()
 {
     TMemIniFile ini(IniFileName());
     WriteTypeIni(ini, m_TypeIni);
-    if (ini.UpdateFile())
-        return true;
+    if (ini.UpdateFile()) return true;
     // The file is replaced atomically, so a failed write leaves the old file
     // whole; the user is told that the options were not kept.
     QApplication::beep();
@@ -65,8 +64,7 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
     ApplyTreeOptions();
-    if (mgList)
-        mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
+    if (mgList) mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
     // The file list.
     ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);
     ShellListViewEx->SetHotTrack(m_TypeIni.ListHotTrack);

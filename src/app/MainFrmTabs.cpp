@@ -696,8 +696,8 @@ void TMainForm::FolderShown(const QString &path)
     // A change the tabs did not ask for (a folder opened in the list): with
     // ChangeOpenTab it belongs in a tab of its own, or in the tab that
     // shows it already.
-    if (m_TypeIni.ChangeOpenTab && !m_bTabDriven && m_bCreate && m_TabSet->Count() > 0 &&
-        path != m_TabSet->ActivePath()) {
+    if (m_TypeIni.ChangeOpenTab && !m_bTabDriven && m_bCreate && m_TabSet->Count() > 0
+        && path != m_TabSet->ActivePath()) {
         m_sCurrentDir = path; // the views are there already
         OpenTab(path);
         return;

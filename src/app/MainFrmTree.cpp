@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QStackedWidget>
 
-
 void TMainForm::BuildTree()
 {
     QWidget *page = PanePage(ppTree);

@@ -16,7 +16,10 @@ constexpr unsigned H = F::Hidden;
 constexpr unsigned C = F::Checkable;
 
 // The separator row: no name, caption "-".
-#define SEP(parent) {"", "-", parent, "", "", "", F::None}
+#define SEP(parent)                                                                                                    \
+    {                                                                                                                  \
+        "", "-", parent, "", "", "", F::None                                                                           \
+    }
 
 const std::vector<TMenuItemDef> kMainMenu = {
     // name, caption, parent, default key, handler, shared action, flags
@@ -87,11 +90,14 @@ const std::vector<TMenuItemDef> kMainMenu = {
     {"mnuShowToolBarMoji", "ツールバー文字列の表示(&S)", "mnuShowToolBar", "", "mnuShowToolBarMojiClick", "", C},
     {"mnuShowToolBarImage", "ツールバー画像の表示(&I)", "mnuShowToolBar", "", "mnuShowToolBarImageClick", "", C},
     SEP("mnuShowToolBar"),
-    {"mnuShowtBarCustomMoji", "カスタムツールバー文字列の表示(&B)", "mnuShowToolBar", "", "mnuShowtBarCustomMojiClick", "", C},
-    {"mnuShowtBarCustomImage", "カスタムツールバー画像の表示(&C)", "mnuShowToolBar", "", "mnuShowtBarCustomImageClick", "", C},
+    {"mnuShowtBarCustomMoji", "カスタムツールバー文字列の表示(&B)", "mnuShowToolBar", "", "mnuShowtBarCustomMojiClick",
+     "", C},
+    {"mnuShowtBarCustomImage", "カスタムツールバー画像の表示(&C)", "mnuShowToolBar", "", "mnuShowtBarCustomImageClick",
+     "", C},
     SEP("mnuShowToolBar"),
     {"mnuShowDriveBar", "ドライブバーの表示(&D)", "mnuShowToolBar", "", "mnuShowDriveBarClick", "", C},
-    {"mnuShowRefreshDriveBar", "ドライブバーを最新の状態に更新(&R)", "mnuShowToolBar", "", "mnuShowRefreshDriveBarClick", "", 0},
+    {"mnuShowRefreshDriveBar", "ドライブバーを最新の状態に更新(&R)", "mnuShowToolBar", "",
+     "mnuShowRefreshDriveBarClick", "", 0},
     SEP("mnuShowToolBar"),
     {"mnuShowLinkBar", "リンクバーの表示(&L)", "mnuShowToolBar", "", "mnuShowLinkBarClick", "", C},
     {"mnuShowSub", "ツリータブの切り替え(&K)", "mnuShow", "", "", "", M},
@@ -141,7 +147,8 @@ const std::vector<TMenuItemDef> kMainMenu = {
     {"mnuTabNewClip", "クリップボードから開く(&C)", "mnuTab", "Alt+N", "mnuTabNewClipClick", "", 0},
     {"mnuTabNext", "次のタブ(&R)", "mnuTab", "Ctrl+Tab", "mnuTabNextClick", "", 0},
     {"mnuTabPrevious", "前のタブ(&L)", "mnuTab", "Shift+Ctrl+Tab", "mnuTabPreviousClick", "", 0},
-    {"mnuTabUnActiveClose", "アクティブタブ以外は閉じる(&A)", "mnuTab", "Shift+Ctrl+Q", "mnuTabUnActiveCloseClick", "", 0},
+    {"mnuTabUnActiveClose", "アクティブタブ以外は閉じる(&A)", "mnuTab", "Shift+Ctrl+Q", "mnuTabUnActiveCloseClick", "",
+     0},
     {"mnuTabClose", "タブを閉じる(&C)", "mnuTab", "Ctrl+W", "mnuTabCloseClick", "", 0},
     SEP("mnuTab"),
     {"mnuTabSort", "タブをソート(&S)", "mnuTab", "", "mnuTabSortClick", "", 0},
@@ -235,8 +242,7 @@ QKeySequence DefaultKeySequence(const QString &keyText)
     return ShortCutToKeySequence(KeyTextToShortCut(keyText));
 }
 
-TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
-    : QObject(window)
+TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers) : QObject(window)
 {
     m_menuBar = window->menuBar();
     m_menuBar->setObjectName(QStringLiteral("MainMenu"));
@@ -257,8 +263,7 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
         Q_ASSERT(parentName.isEmpty() || parentMenu);
 
         if (def.IsSeparator()) {
-            if (parentMenu)
-                parentMenu->addSeparator();
+            if (parentMenu) parentMenu->addSeparator();
             continue;
         }
 
@@ -269,10 +274,8 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
             auto *menu = new QMenu(caption, parentMenu ? static_cast<QWidget *>(parentMenu) : m_menuBar);
             menu->setObjectName(name);
             action = menu->menuAction();
-            if (parentMenu)
-                parentMenu->addMenu(menu);
-            else
-                m_menuBar->addMenu(menu);
+            if (parentMenu) parentMenu->addMenu(menu);
+            else m_menuBar->addMenu(menu);
             m_menus.insert(name, menu);
         } else {
             action = new QAction(caption, parentMenu);
@@ -282,13 +285,11 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
         action->setCheckable(def.flags & TMenuItemDef::Checkable);
         action->setShortcut(DefaultKeySequence(QString::fromUtf8(def.key)));
         action->setProperty("defaultKey", QString::fromUtf8(def.key));
-        if (def.flags & TMenuItemDef::Hidden)
-            action->setVisible(false);
+        if (def.flags & TMenuItemDef::Hidden) action->setVisible(false);
 
         // A hidden menu is never shown, so its items' keys must belong to the
         // window itself.
-        if (parentMenu && !parentMenu->menuAction()->isVisible())
-            window->addAction(action);
+        if (parentMenu && !parentMenu->menuAction()->isVisible()) window->addAction(action);
 
         bool handled = (def.flags & TMenuItemDef::SubMenu);
         if (def.action[0] != '\0') {
@@ -303,8 +304,7 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers)
                 QObject::connect(action, triggered, handlers, meta->method(index));
                 handled = true;
             }
-            if (!(def.flags & TMenuItemDef::SubMenu))
-                action->setEnabled(index >= 0);
+            if (!(def.flags & TMenuItemDef::SubMenu)) action->setEnabled(index >= 0);
         } else if (!(def.flags & TMenuItemDef::SubMenu)) {
             action->setEnabled(false); // placeholder item
         }
@@ -333,8 +333,7 @@ QAction *TMainMenu::FindAction(const QString &name) const
 bool TMainMenu::SetHandler(const QString &name, std::function<void()> handler)
 {
     QAction *action = FindCommand(name);
-    if (!action || !handler)
-        return false;
+    if (!action || !handler) return false;
     QObject::connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     action->setEnabled(true);
     m_handled.insert(name, true);

@@ -18,8 +18,7 @@ QMessageBox::StandardButton MsgBox(QWidget *parent, QMessageBox::Icon icon, cons
 {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (Handler())
-        return Handler()(parent, icon, shown, buttons);
+    if (Handler()) return Handler()(parent, icon, shown, buttons);
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), shown, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -33,7 +32,7 @@ TMsgBoxHandler SetMsgBoxHandler(TMsgBoxHandler handler)
 
 QString RenameFailedText(const QString &newName, int error)
 {
-    if (error == EEXIST)
-        return QStringLiteral("%1 は既に存在します。").arg(newName);
-    return QStringLiteral("%1 に名前を変更できません。\r\n%2").arg(newName, QString::fromLocal8Bit(std::strerror(error)));
+    if (error == EEXIST) return QStringLiteral("%1 は既に存在します。").arg(newName);
+    return QStringLiteral("%1 に名前を変更できません。\r\n%2")
+        .arg(newName, QString::fromLocal8Bit(std::strerror(error)));
 }

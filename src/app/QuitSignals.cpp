@@ -29,13 +29,11 @@ void OnSignal(int)
 void CloseMainWindow(QWidget *window)
 {
     g_closingOnRequest = true;
-    if (window && window->isVisible())
-        window->close();
+    if (window && window->isVisible()) window->close();
     g_closingOnRequest = false;
     // A window that was never shown, or one already closed, cannot hold the
     // program; a window whose close query refused (busy) keeps running.
-    if (!window || !window->isVisible())
-        QCoreApplication::quit();
+    if (!window || !window->isVisible()) QCoreApplication::quit();
 }
 
 } // namespace
@@ -51,8 +49,9 @@ void SetQuitWindow(QWidget *mainWindow)
     QObject::disconnect(session);
     g_window = mainWindow;
     if (mainWindow)
-        session = QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow,
-                                   [](QSessionManager &) { CloseMainWindow(g_window); }, Qt::DirectConnection);
+        session = QObject::connect(
+            qApp, &QGuiApplication::commitDataRequest, mainWindow, [](QSessionManager &) { CloseMainWindow(g_window); },
+            Qt::DirectConnection);
 }
 
 void InstallQuitHandlers(QWidget *mainWindow)
@@ -63,8 +62,7 @@ void InstallQuitHandlers(QWidget *mainWindow)
 
 void InstallQuitHandlers()
 {
-    if (g_pipe[0] >= 0)
-        return;
+    if (g_pipe[0] >= 0) return;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
@@ -72,8 +70,7 @@ void InstallQuitHandlers()
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char buffer[64];
-        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {}
         CloseMainWindow(g_window);
     });
 
@@ -81,6 +78,5 @@ void InstallQuitHandlers()
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }

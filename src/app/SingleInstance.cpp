@@ -75,8 +75,7 @@ bool PeerIsThisUser(const QLocalSocket *socket)
     struct ucred cred;
     socklen_t len = sizeof(cred);
     const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
-        return false;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred)) return false;
     return cred.uid == ::getuid();
 }
 
@@ -92,11 +91,8 @@ struct TSingleInstance::TConnection
 };
 
 TSingleInstance::TSingleInstance(const QString &exeName, const QString &runtimeDir, QObject *parent)
-    : QObject(parent)
-    , m_exeName(exeName)
-    , m_requestedDir(runtimeDir)
-{
-}
+    : QObject(parent), m_exeName(exeName), m_requestedDir(runtimeDir)
+{}
 
 TSingleInstance::~TSingleInstance()
 {
@@ -274,10 +270,8 @@ void TSingleInstance::OnNewConnection()
         connect(conn->idle, &QTimer::timeout, this, [this, weak] {
             auto c = weak.lock();
             if (!c) return;
-            if (c->busy)
-                c->idle->start();
-            else
-                Drop(c);
+            if (c->busy) c->idle->start();
+            else Drop(c);
         });
         conn->idle->start();
         if (socket->bytesAvailable() > 0) OnReadyRead(conn);
@@ -351,7 +345,7 @@ void TSingleInstance::Drop(const std::shared_ptr<TConnection> &conn)
 }
 
 TSingleInstance::THandOverResult TSingleInstance::HandOver(const QString &socketPath, const QStringList &args,
-                                                          int answerTimeoutMs, int *delivered)
+                                                           int answerTimeoutMs, int *delivered)
 {
     if (delivered) *delivered = 0;
     QLocalSocket socket;
@@ -371,8 +365,7 @@ TSingleInstance::THandOverResult TSingleInstance::HandOver(const QString &socket
         // The receiver keeps MaxTextLength characters; sending more is waste.
         const QString text = arg.left(MaxTextLength);
         QByteArray data(text.size() * 2, '\0');
-        for (qsizetype i = 0; i < text.size(); ++i)
-            qToLittleEndian<quint16>(text.at(i).unicode(), data.data() + 2 * i);
+        for (qsizetype i = 0; i < text.size(); ++i) qToLittleEndian<quint16>(text.at(i).unicode(), data.data() + 2 * i);
         frames.push_back(Frame(kPath, data));
     }
     frames.push_back(Frame(kForeground));
@@ -384,12 +377,10 @@ TSingleInstance::THandOverResult TSingleInstance::HandOver(const QString &socket
         socket.write(frame);
         const QDeadlineTimer deadline(answerTimeoutMs);
         while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-                return failure();
+            if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) return failure();
         }
         while (socket.bytesAvailable() < 1) {
-            if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
-                return failure();
+            if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState) return failure();
             socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         }
         char answer = 0;

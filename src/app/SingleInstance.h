@@ -60,18 +60,17 @@ public:
         std::function<void()> foreground; // raise and activate the window
     };
 
-    static constexpr int MaxTextLength = 512;    // characters kept of a handed-over text
-    static constexpr int MaxFrameBytes = 4096;   // payload cap; bigger frames drop the peer
+    static constexpr int MaxTextLength = 512;  // characters kept of a handed-over text
+    static constexpr int MaxFrameBytes = 4096; // payload cap; bigger frames drop the peer
     static constexpr int MaxConnections = 16;
-    static constexpr int IdleTimeoutMs = 30000;  // a peer that stalls mid-frame is dropped
-    static constexpr int SilentTimeoutMs = 2000; // a peer that has sent nothing yet is dropped
-    static constexpr int RetryMs = 10000;        // a dropped sender tries again this long
+    static constexpr int IdleTimeoutMs = 30000;    // a peer that stalls mid-frame is dropped
+    static constexpr int SilentTimeoutMs = 2000;   // a peer that has sent nothing yet is dropped
+    static constexpr int RetryMs = 10000;          // a dropped sender tries again this long
     static constexpr int AnswerTimeoutMs = 120000; // the running window may be busy opening a folder
 
     // exeName: the executable's file name. runtimeDir: the marker's directory;
     // empty chooses it as described above.
-    explicit TSingleInstance(const QString &exeName, const QString &runtimeDir = QString(),
-                             QObject *parent = nullptr);
+    explicit TSingleInstance(const QString &exeName, const QString &runtimeDir = QString(), QObject *parent = nullptr);
     ~TSingleInstance() override; // a serving instance removes its marker here
 
     static bool IsIndependentStart(const QStringList &args, bool controlHeld);

@@ -173,12 +173,9 @@ const KeyDef kKeys[] = {
 int ApplyRange(const KeyDef &d, int value, int def)
 {
     switch (d.range) {
-    case Range::Clamp:
-        return std::clamp(value, d.lo, d.hi);
-    case Range::Choice:
-        return value >= d.lo && value <= d.hi ? value : def;
-    case Range::None:
-        break;
+    case Range::Clamp: return std::clamp(value, d.lo, d.hi);
+    case Range::Choice: return value >= d.lo && value <= d.hi ? value : def;
+    case Range::None: break;
     }
     return value;
 }
@@ -192,8 +189,7 @@ TTypeIni DefaultTypeIni(const QString &baseFolder)
     return rec;
 }
 
-void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *rec,
-                 TOptionControlState *controls)
+void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *rec, TOptionControlState *controls)
 {
     TTypeIni r = DefaultTypeIni(baseFolder);
     TOptionControlState cs;
@@ -201,9 +197,7 @@ void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *re
         const QString section = QLatin1StringView(d.section);
         const QString key = QLatin1StringView(d.key);
         switch (d.kind) {
-        case Kind::Bool:
-            r.*d.boolField = ini.ReadBool(section, key, r.*d.boolField);
-            break;
+        case Kind::Bool: r.*d.boolField = ini.ReadBool(section, key, r.*d.boolField); break;
         case Kind::Int: {
             const int def = r.*d.intField;
             r.*d.intField = ApplyRange(d, ini.ReadInteger(section, key, def), def);
@@ -213,15 +207,9 @@ void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *re
             if (ini.ValueExists(section, key))
                 r.*d.intField = StringToColorDef(ini.ReadString(section, key, QString()), r.*d.intField);
             break;
-        case Kind::String:
-            r.*d.stringField = ini.ReadString(section, key, r.*d.stringField);
-            break;
-        case Kind::ControlBool:
-            cs.*d.controlBool = ini.ReadBool(section, key, cs.*d.controlBool);
-            break;
-        case Kind::ControlInt:
-            cs.*d.controlInt = ini.ReadInteger(section, key, cs.*d.controlInt);
-            break;
+        case Kind::String: r.*d.stringField = ini.ReadString(section, key, r.*d.stringField); break;
+        case Kind::ControlBool: cs.*d.controlBool = ini.ReadBool(section, key, cs.*d.controlBool); break;
+        case Kind::ControlInt: cs.*d.controlInt = ini.ReadInteger(section, key, cs.*d.controlInt); break;
         }
     }
     if (rec) *rec = std::move(r);
@@ -235,21 +223,12 @@ void WriteTypeIni(TMemIniFile &ini, const TTypeIni &rec)
         const QString section = QLatin1StringView(d.section);
         const QString key = QLatin1StringView(d.key);
         switch (d.kind) {
-        case Kind::Bool:
-            ini.WriteBool(section, key, rec.*d.boolField);
-            break;
-        case Kind::Int:
-            ini.WriteInteger(section, key, rec.*d.intField);
-            break;
-        case Kind::Color:
-            ini.WriteString(section, key, ColorToString(rec.*d.intField));
-            break;
-        case Kind::String:
-            ini.WriteString(section, key, rec.*d.stringField);
-            break;
+        case Kind::Bool: ini.WriteBool(section, key, rec.*d.boolField); break;
+        case Kind::Int: ini.WriteInteger(section, key, rec.*d.intField); break;
+        case Kind::Color: ini.WriteString(section, key, ColorToString(rec.*d.intField)); break;
+        case Kind::String: ini.WriteString(section, key, rec.*d.stringField); break;
         case Kind::ControlBool:
-        case Kind::ControlInt:
-            break;
+        case Kind::ControlInt: break;
         }
     }
 }

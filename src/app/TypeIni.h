@@ -119,10 +119,8 @@ TTypeIni DefaultTypeIni(const QString &baseFolder);
 // Reads every option key, in table order. A missing key or a value that does
 // not convert gives the default; numbers outside their range are clamped;
 // a choice outside its list of values gives the default.
-void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *rec,
-                 TOptionControlState *controls);
+void ReadTypeIni(const TMemIniFile &ini, const QString &baseFolder, TTypeIni *rec, TOptionControlState *controls);
 
 // Writes the keys the options dialog owns, in table order. Other sections
 // and keys of the file are left as they are.
 void WriteTypeIni(TMemIniFile &ini, const TTypeIni &rec);
-

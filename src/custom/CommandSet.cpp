@@ -16,12 +16,9 @@ namespace {
 void Walk(const QList<QAction *> &actions, QList<QAction *> &out)
 {
     for (QAction *a : actions) {
-        if (a->isSeparator())
-            continue;
-        if (!a->objectName().isEmpty() && a->text() != QLatin1String("-"))
-            out.append(a);
-        if (QMenu *sub = a->menu())
-            Walk(sub->actions(), out);
+        if (a->isSeparator()) continue;
+        if (!a->objectName().isEmpty() && a->text() != QLatin1String("-")) out.append(a);
+        if (QMenu *sub = a->menu()) Walk(sub->actions(), out);
     }
 }
 
@@ -31,11 +28,9 @@ bool InHiddenMenu(const QAction *item)
 {
     for (QObject *w : item->associatedObjects()) {
         const auto *menu = qobject_cast<const QMenu *>(w);
-        if (!menu)
-            continue;
+        if (!menu) continue;
         const QAction *header = menu->menuAction();
-        if (!header->isVisible() || InHiddenMenu(header))
-            return true;
+        if (!header->isVisible() || InHiddenMenu(header)) return true;
     }
     return false;
 }
@@ -46,8 +41,7 @@ class TFirstCommandWins : public QObject
 public:
     TFirstCommandWins(QWidget *window, std::function<QList<QAction *>()> items)
         : QObject(window), m_items(std::move(items))
-    {
-    }
+    {}
     void Watch(QAction *item)
     {
         if (!item->property("firstWinsWatched").toBool()) {
@@ -59,11 +53,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Shortcut)
-            return false;
+        if (event->type() != QEvent::Shortcut) return false;
         auto *se = static_cast<QShortcutEvent *>(event);
-        if (!se->isAmbiguous())
-            return false;
+        if (!se->isAmbiguous()) return false;
         for (QAction *item : m_items()) {
             if (item->isEnabled() && item->shortcut() == se->key()) {
                 item->trigger();
@@ -93,11 +85,9 @@ QList<QAction *> CommandItems(const QMenuBar *menuBar)
 
 QAction *FindCommandItem(const QList<QAction *> &roots, const QString &name)
 {
-    if (name.isEmpty())
-        return nullptr;
+    if (name.isEmpty()) return nullptr;
     for (QAction *a : CommandItems(roots)) {
-        if (a->objectName() == name)
-            return a;
+        if (a->objectName() == name) return a;
     }
     return nullptr;
 }
@@ -148,22 +138,19 @@ void ApplyShortCutFile(const TMemIniFile &ini, const QList<QAction *> &items)
 
 void StoreShortCut(const QList<QAction *> &items)
 {
-    for (QAction *item : items)
-        SetItemTag(item, ItemShortCut(item));
+    for (QAction *item : items) SetItemTag(item, ItemShortCut(item));
 }
 
 void SuspendShortCut(const QList<QAction *> &items)
 {
-    for (QAction *item : items)
-        item->setShortcut(QKeySequence());
+    for (QAction *item : items) item->setShortcut(QKeySequence());
 }
 
 void RestoreShortCut(const QList<QAction *> &items)
 {
     for (QAction *item : items) {
         const int tag = ItemTag(item);
-        if (tag > 0)
-            SetItemShortCut(item, TShortCut(tag));
+        if (tag > 0) SetItemShortCut(item, TShortCut(tag));
     }
 }
 
@@ -171,8 +158,7 @@ void ExposeHiddenItemKeys(QWidget *window, const QList<QAction *> &items)
 {
     const QList<QAction *> present = window->actions();
     for (QAction *item : items) {
-        if (!present.contains(item) && InHiddenMenu(item))
-            window->addAction(item);
+        if (!present.contains(item) && InHiddenMenu(item)) window->addAction(item);
     }
 }
 
@@ -184,6 +170,5 @@ void InstallFirstCommandWins(QWidget *window, std::function<QList<QAction *>()> 
         filter = new TFirstCommandWins(window, items);
         filter->setObjectName(QStringLiteral("firstCommandWins"));
     }
-    for (QAction *item : items())
-        filter->Watch(item);
+    for (QAction *item : items()) filter->Watch(item);
 }

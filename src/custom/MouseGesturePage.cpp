@@ -63,7 +63,8 @@ TMouseGesturePage::TMouseGesturePage(const QList<QAction *> &commands, const QSt
     connect(btnLeftM, &QPushButton::clicked, this, [this] { AddSymbol(TTTKMouseGestures::Left); });
     connect(btnRightM, &QPushButton::clicked, this, [this] { AddSymbol(TTTKMouseGestures::Right); });
     connect(btnDownM, &QPushButton::clicked, this, [this] { AddSymbol(TTTKMouseGestures::Down); });
-    connect(btnBackSpace, &QPushButton::clicked, this, [this] { EditGesture([](QString g) { return g.chopped(qMin<qsizetype>(1, g.size())); }); });
+    connect(btnBackSpace, &QPushButton::clicked, this,
+            [this] { EditGesture([](QString g) { return g.chopped(qMin<qsizetype>(1, g.size())); }); });
     connect(btnClearM, &QPushButton::clicked, this, [this] { EditGesture([](QString) { return QString(); }); });
     connect(lvMouseG, &QTableWidget::itemSelectionChanged, this, &TMouseGesturePage::UpdateButtons);
     connect(lvMouseG->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -78,8 +79,7 @@ TMouseGesturePage::TMouseGesturePage(const QList<QAction *> &commands, const QSt
     lvMouseG->SetRows(rows);
     for (const TGestureLine &line : ReadMouseGestureFile(m_sFileName)) {
         const int row = RowOf(line.name);
-        if (row >= 0)
-            lvMouseG->SetText(row, colGesture, line.gesture);
+        if (row >= 0) lvMouseG->SetText(row, colGesture, line.gesture);
     }
 }
 
@@ -99,8 +99,7 @@ bool TMouseGesturePage::GestureOn() const
 int TMouseGesturePage::RowOf(const QString &name) const
 {
     for (int r = 0; r < lvMouseG->rowCount(); ++r) {
-        if (lvMouseG->Text(r, colName).compare(name, Qt::CaseInsensitive) == 0)
-            return r;
+        if (lvMouseG->Text(r, colName).compare(name, Qt::CaseInsensitive) == 0) return r;
     }
     return -1;
 }
@@ -108,15 +107,13 @@ int TMouseGesturePage::RowOf(const QString &name) const
 void TMouseGesturePage::UpdateButtons()
 {
     const bool selected = lvMouseG->SelectedRow() >= 0;
-    for (QPushButton *b : {btnLeftM, btnUpM, btnRightM, btnDownM, btnBackSpace, btnClearM})
-        b->setEnabled(selected);
+    for (QPushButton *b : {btnLeftM, btnUpM, btnRightM, btnDownM, btnBackSpace, btnClearM}) b->setEnabled(selected);
 }
 
 void TMouseGesturePage::EditGesture(const std::function<QString(QString)> &change)
 {
     const int row = lvMouseG->SelectedRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     lvMouseG->SetText(row, colGesture, change(lvMouseG->Text(row, colGesture)));
     m_bIsChangeMG = true;
 }
@@ -129,8 +126,7 @@ void TMouseGesturePage::AddSymbol(const QString &symbol)
 bool TMouseGesturePage::CheckDuplicates()
 {
     const int row = lvMouseG->DuplicateRow(colGesture);
-    if (row < 0)
-        return true;
+    if (row < 0) return true;
     lvMouseG->SelectRow(row);
     MsgBox(this, QMessageBox::Warning, QStringLiteral("同じマウスジェスチャーを割り当てています。変更して下さい"));
     return false;
@@ -143,16 +139,13 @@ bool TMouseGesturePage::SaveOnOk()
                   QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes)
         chkIsMouseGOn->setChecked(true);
-    if (!m_bIsChangeMG)
-        return true;
+    if (!m_bIsChangeMG) return true;
     QList<TGestureLine> lines;
     for (int r = 0; r < lvMouseG->rowCount(); ++r) {
         const QString gesture = lvMouseG->Text(r, colGesture);
-        if (!gesture.isEmpty())
-            lines.append(TGestureLine{lvMouseG->Text(r, colName), gesture});
+        if (!gesture.isEmpty()) lines.append(TGestureLine{lvMouseG->Text(r, colName), gesture});
     }
-    if (WriteMouseGestureFile(m_sFileName, lines))
-        return true;
+    if (WriteMouseGestureFile(m_sFileName, lines)) return true;
     MsgBox(this, QMessageBox::Warning, m_sFileName + QStringLiteral("\r\nに書き込みできませんでした"));
     return false;
 }

@@ -24,10 +24,8 @@ TReportList::TReportList(const QStringList &headers, const QList<int> &widths, Q
     int total = 0;
     for (int c = 0; c < widths.size() && c < headers.size(); ++c) {
         total += widths[c];
-        if (widths[c] > 0)
-            setColumnWidth(c, widths[c]);
-        else
-            setColumnHidden(c, true);
+        if (widths[c] > 0) setColumnWidth(c, widths[c]);
+        else setColumnHidden(c, true);
     }
     // Every visible column fits without scrolling sideways.
     setMinimumWidth(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth() + 4);
@@ -38,16 +36,14 @@ void TReportList::SetRows(const QList<QStringList> &rows)
     clearSelection();
     setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < columnCount(); ++c)
-            SetText(r, c, rows[r].value(c));
+        for (int c = 0; c < columnCount(); ++c) SetText(r, c, rows[r].value(c));
     }
 }
 
 QStringList TReportList::Row(int row) const
 {
     QStringList texts;
-    for (int c = 0; c < columnCount(); ++c)
-        texts << Text(row, c);
+    for (int c = 0; c < columnCount(); ++c) texts << Text(row, c);
     return texts;
 }
 
@@ -59,8 +55,7 @@ QString TReportList::Text(int row, int column) const
 
 void TReportList::SetText(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= rowCount())
-        return;
+    if (row < 0 || row >= rowCount()) return;
     QTableWidgetItem *it = item(row, column);
     if (!it) {
         it = new QTableWidgetItem;
@@ -77,12 +72,10 @@ int TReportList::SelectedRow() const
 
 void TReportList::SelectRow(int row)
 {
-    if (row < 0 || row >= rowCount())
-        return;
+    if (row < 0 || row >= rowCount()) return;
     selectRow(row);
     int column = 0;
-    while (column < columnCount() - 1 && isColumnHidden(column))
-        ++column;
+    while (column < columnCount() - 1 && isColumnHidden(column)) ++column;
     setCurrentCell(row, column);
     scrollToItem(item(row, column));
 }
@@ -93,8 +86,7 @@ void TReportList::ColumnClick(int column, int *state)
     const int s = *state;
     const int selected = SelectedRow();
     QList<QStringList> rows;
-    for (int r = 0; r < rowCount(); ++r)
-        rows << Row(r);
+    for (int r = 0; r < rowCount(); ++r) rows << Row(r);
     const QStringList selectedRow = selected >= 0 ? rows[selected] : QStringList();
     const int by = std::abs(s) - 1;
     std::stable_sort(rows.begin(), rows.end(), [s, by](const QStringList &a, const QStringList &b) {
@@ -108,19 +100,16 @@ void TReportList::ColumnClick(int column, int *state)
         return (s < 0 ? -result : result) < 0;
     });
     SetRows(rows);
-    if (selected >= 0)
-        SelectRow(int(rows.indexOf(selectedRow)));
+    if (selected >= 0) SelectRow(int(rows.indexOf(selectedRow)));
 }
 
 int TReportList::DuplicateRow(int column) const
 {
     for (int i = 0; i < rowCount(); ++i) {
         const QString text = Text(i, column);
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         for (int j = i + 1; j < rowCount(); ++j) {
-            if (Text(j, column) == text)
-                return i;
+            if (Text(j, column) == text) return i;
         }
     }
     return -1;

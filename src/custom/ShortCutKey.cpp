@@ -53,8 +53,7 @@ const TNamedKey kNamedKeys[] = {
 const TNamedKey *NamedKey(int vk)
 {
     for (const TNamedKey &k : kNamedKeys) {
-        if (k.vk == vk)
-            return &k;
+        if (k.vk == vk) return &k;
     }
     return nullptr;
 }
@@ -63,29 +62,21 @@ const TNamedKey *NamedKey(int vk)
 // digits here; ShortCutToKeyText adds their "Num".
 QString StandardKeyName(int vk)
 {
-    if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
-        return QString(QChar(vk));
-    if (vk >= 0x60 && vk <= 0x69)
-        return QString(QChar('0' + vk - 0x60));
-    if (vk >= 0x70 && vk <= 0x7B)
-        return QStringLiteral("F%1").arg(vk - 0x70 + 1);
-    if (const TNamedKey *k = NamedKey(vk))
-        return QString::fromUtf8(k->name);
+    if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A)) return QString(QChar(vk));
+    if (vk >= 0x60 && vk <= 0x69) return QString(QChar('0' + vk - 0x60));
+    if (vk >= 0x70 && vk <= 0x7B) return QStringLiteral("F%1").arg(vk - 0x70 + 1);
+    if (const TNamedKey *k = NamedKey(vk)) return QString::fromUtf8(k->name);
     return QString();
 }
 
 QString StandardShortCutText(TShortCut shortCut)
 {
     const QString name = StandardKeyName(shortCut & 0xFF);
-    if (name.isEmpty())
-        return QString();
+    if (name.isEmpty()) return QString();
     QString text;
-    if (shortCut & scShift)
-        text += QLatin1String("Shift+");
-    if (shortCut & scCtrl)
-        text += QLatin1String("Ctrl+");
-    if (shortCut & scAlt)
-        text += QLatin1String("Alt+");
+    if (shortCut & scShift) text += QLatin1String("Shift+");
+    if (shortCut & scCtrl) text += QLatin1String("Ctrl+");
+    if (shortCut & scAlt) text += QLatin1String("Alt+");
     return text + name;
 }
 
@@ -95,25 +86,19 @@ TShortCut StandardTextToShortCut(QString text)
 {
     TShortCut modifiers = 0;
     for (;;) {
-        if (text.startsWith(QLatin1String("Shift+"), Qt::CaseInsensitive))
-            modifiers |= scShift;
-        else if (text.startsWith(QLatin1String("Ctrl+"), Qt::CaseInsensitive))
-            modifiers |= scCtrl;
-        else if (text.startsWith(QLatin1String("Alt+"), Qt::CaseInsensitive))
-            modifiers |= scAlt;
-        else
-            break;
+        if (text.startsWith(QLatin1String("Shift+"), Qt::CaseInsensitive)) modifiers |= scShift;
+        else if (text.startsWith(QLatin1String("Ctrl+"), Qt::CaseInsensitive)) modifiers |= scCtrl;
+        else if (text.startsWith(QLatin1String("Alt+"), Qt::CaseInsensitive)) modifiers |= scAlt;
+        else break;
         text = text.mid(text.indexOf(QLatin1Char('+')) + 1);
     }
-    if (text.isEmpty())
-        return 0;
+    if (text.isEmpty()) return 0;
     // Key names in lower case -> the lowest key code with that name.
     static const QHash<QString, int> byName = [] {
         QHash<QString, int> names;
         for (int vk = 0x08; vk <= 0xFF; ++vk) {
             const QString name = StandardKeyName(vk).toLower();
-            if (!name.isEmpty() && !names.contains(name))
-                names.insert(name, vk);
+            if (!name.isEmpty() && !names.contains(name)) names.insert(name, vk);
         }
         return names;
     }();
@@ -125,10 +110,8 @@ int QtKeyOfVirtualKey(int vk)
 {
     if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
         return vk; // Qt::Key_0.. and Qt::Key_A.. share the ASCII codes
-    if (vk >= 0x60 && vk <= 0x69)
-        return Qt::Key_0 + (vk - 0x60);
-    if (vk >= 0x70 && vk <= 0x7B)
-        return Qt::Key_F1 + (vk - 0x70);
+    if (vk >= 0x60 && vk <= 0x69) return Qt::Key_0 + (vk - 0x60);
+    if (vk >= 0x70 && vk <= 0x7B) return Qt::Key_F1 + (vk - 0x70);
     const TNamedKey *k = NamedKey(vk);
     return k ? int(k->qtKey) : 0;
 }
@@ -136,10 +119,8 @@ int QtKeyOfVirtualKey(int vk)
 // Qt key -> virtual key, keypad digits left to the caller.
 int VirtualKeyOfQtKey(int key)
 {
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return 0x70 + (key - Qt::Key_F1);
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0x70 + (key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Enter: return 0x0D;
     case Qt::Key_Backtab: return 0x09;
@@ -147,8 +128,7 @@ int VirtualKeyOfQtKey(int key)
     default: break;
     }
     for (const TNamedKey &k : kNamedKeys) {
-        if (int(k.qtKey) == key)
-            return k.vk;
+        if (int(k.qtKey) == key) return k.vk;
     }
     return 0;
 }
@@ -159,26 +139,20 @@ TShortCut KeyTextModifiers(const QString &text)
 {
     const QString lower = text.toLower();
     TShortCut modifiers = 0;
-    if (lower.contains(QLatin1String("shift")))
-        modifiers |= scShift;
-    if (lower.contains(QLatin1String("ctrl")))
-        modifiers |= scCtrl;
-    if (lower.contains(QLatin1String("alt")))
-        modifiers |= scAlt;
+    if (lower.contains(QLatin1String("shift"))) modifiers |= scShift;
+    if (lower.contains(QLatin1String("ctrl"))) modifiers |= scCtrl;
+    if (lower.contains(QLatin1String("alt"))) modifiers |= scAlt;
     return modifiers;
 }
 
 TShortCut KeyTextToShortCut(const QString &text)
 {
     const QString lower = text.toLower();
-    if (lower.contains(QStringLiteral("無変換")))
-        return kVkNonConvert | KeyTextModifiers(text);
-    if (lower.contains(QStringLiteral("変換")))
-        return kVkConvert | KeyTextModifiers(text);
+    if (lower.contains(QStringLiteral("無変換"))) return kVkNonConvert | KeyTextModifiers(text);
+    if (lower.contains(QStringLiteral("変換"))) return kVkConvert | KeyTextModifiers(text);
     if (lower.contains(QLatin1String("num"))) {
         const QChar last = lower.back();
-        if (last < QLatin1Char('0') || last > QLatin1Char('9'))
-            return 0;
+        if (last < QLatin1Char('0') || last > QLatin1Char('9')) return 0;
         return TShortCut((0x60 + last.unicode() - '0') | KeyTextModifiers(text));
     }
     return StandardTextToShortCut(text);
@@ -187,18 +161,15 @@ TShortCut KeyTextToShortCut(const QString &text)
 QString ShortCutToKeyText(TShortCut shortCut)
 {
     const int vk = shortCut & 0xFF;
-    if (vk == kVkConvert || vk == kVkNonConvert)
-        return StandardKeyName(vk);
+    if (vk == kVkConvert || vk == kVkNonConvert) return StandardKeyName(vk);
     QString text = StandardShortCutText(shortCut);
-    if (vk >= 0x60 && vk <= 0x69 && !text.isEmpty())
-        text.insert(text.size() - 1, QLatin1String("Num"));
+    if (vk >= 0x60 && vk <= 0x69 && !text.isEmpty()) text.insert(text.size() - 1, QLatin1String("Num"));
     return text;
 }
 
 QString VirtualKeyName(int vk)
 {
-    if (vk >= 0x60 && vk <= 0x69)
-        return QStringLiteral("Num") + QChar('0' + vk - 0x60);
+    if (vk >= 0x60 && vk <= 0x69) return QStringLiteral("Num") + QChar('0' + vk - 0x60);
     return StandardKeyName(vk);
 }
 
@@ -206,14 +177,10 @@ const QStringList &KeyNameList()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (int d = 0; d <= 9; ++d)
-            list << QString::number(d);
-        for (int d = 0; d <= 9; ++d)
-            list << QStringLiteral("Num%1").arg(d);
-        for (char c = 'A'; c <= 'Z'; ++c)
-            list << QString(QLatin1Char(c));
-        for (int f = 1; f <= 12; ++f)
-            list << QStringLiteral("F%1").arg(f);
+        for (int d = 0; d <= 9; ++d) list << QString::number(d);
+        for (int d = 0; d <= 9; ++d) list << QStringLiteral("Num%1").arg(d);
+        for (char c = 'A'; c <= 'Z'; ++c) list << QString(QLatin1Char(c));
+        for (int f = 1; f <= 12; ++f) list << QStringLiteral("F%1").arg(f);
         list << QStringLiteral("Ins") << QStringLiteral("Del") << QStringLiteral("Home") << QStringLiteral("End")
              << QStringLiteral("PgUp") << QStringLiteral("PgDn") << QStringLiteral("BkSp") << QStringLiteral("Space")
              << QStringLiteral("Up") << QStringLiteral("Down") << QStringLiteral("Left") << QStringLiteral("Right")
@@ -230,38 +197,27 @@ QKeySequence ShortCutToKeySequence(TShortCut shortCut)
 {
     const int vk = shortCut & 0xFF;
     const int key = QtKeyOfVirtualKey(vk);
-    if (key == 0)
-        return {};
+    if (key == 0) return {};
     Qt::KeyboardModifiers modifiers;
-    if (shortCut & scShift)
-        modifiers |= Qt::ShiftModifier;
-    if (shortCut & scCtrl)
-        modifiers |= Qt::ControlModifier;
-    if (shortCut & scAlt)
-        modifiers |= Qt::AltModifier;
-    if (vk >= 0x60 && vk <= 0x69)
-        modifiers |= Qt::KeypadModifier;
+    if (shortCut & scShift) modifiers |= Qt::ShiftModifier;
+    if (shortCut & scCtrl) modifiers |= Qt::ControlModifier;
+    if (shortCut & scAlt) modifiers |= Qt::AltModifier;
+    if (vk >= 0x60 && vk <= 0x69) modifiers |= Qt::KeypadModifier;
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
 TShortCut KeySequenceToShortCut(const QKeySequence &sequence)
 {
-    if (sequence.count() != 1)
-        return 0;
+    if (sequence.count() != 1) return 0;
     const QKeyCombination combination = sequence[0];
     const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
     int vk = VirtualKeyOfQtKey(combination.key());
-    if (vk == 0)
-        return 0;
-    if ((modifiers & Qt::KeypadModifier) && vk >= 0x30 && vk <= 0x39)
-        vk += 0x30;
+    if (vk == 0) return 0;
+    if ((modifiers & Qt::KeypadModifier) && vk >= 0x30 && vk <= 0x39) vk += 0x30;
     TShortCut value = TShortCut(vk);
-    if (modifiers & Qt::ShiftModifier)
-        value |= scShift;
-    if (modifiers & Qt::ControlModifier)
-        value |= scCtrl;
-    if (modifiers & Qt::AltModifier)
-        value |= scAlt;
+    if (modifiers & Qt::ShiftModifier) value |= scShift;
+    if (modifiers & Qt::ControlModifier) value |= scCtrl;
+    if (modifiers & Qt::AltModifier) value |= scAlt;
     return value;
 }
 
@@ -269,10 +225,8 @@ int VirtualKeyOfEvent(const QKeyEvent *event)
 {
     const int key = event->key();
     if (event->modifiers() & Qt::KeypadModifier) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9)
-            return 0x60 + (key - Qt::Key_0);
-        if (key == Qt::Key_Enter)
-            return 0x0D;
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x60 + (key - Qt::Key_0);
+        if (key == Qt::Key_Enter) return 0x0D;
         return 0; // other keypad keys have no name
     }
     // Shifted characters of a Japanese keyboard, back to their keys.

@@ -31,8 +31,7 @@ quint32 MonotonicMs()
 QWidget *WidgetAt(QObject *window, const QPoint &globalPos)
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() != window)
-            continue;
+        if (top->windowHandle() != window) continue;
         const QPoint local = top->mapFromGlobal(globalPos);
         if (top->rect().contains(local)) {
             QWidget *child = top->childAt(local);
@@ -50,8 +49,7 @@ const QString TTTKMouseGestures::Left = QStringLiteral("←");
 const QString TTTKMouseGestures::Down = QStringLiteral("↓");
 const QString TTTKMouseGestures::Up = QStringLiteral("↑");
 
-TTTKMouseGestures::TTTKMouseGestures(QObject *owner)
-    : QObject(owner), TickCount(MonotonicMs)
+TTTKMouseGestures::TTTKMouseGestures(QObject *owner) : QObject(owner), TickCount(MonotonicMs)
 {
     FGestureStopTimer = new QTimer(this);
     FGestureStopTimer->setInterval(10);
@@ -61,8 +59,7 @@ TTTKMouseGestures::TTTKMouseGestures(QObject *owner)
 
 TTTKMouseGestures::~TTTKMouseGestures()
 {
-    if (FHooked && qApp)
-        qApp->removeEventFilter(this);
+    if (FHooked && qApp) qApp->removeEventFilter(this);
     ClearGesture();
 }
 
@@ -82,10 +79,8 @@ void TTTKMouseGestures::UpdateStopTimer()
     // Ticking only matters while a stroke can pause; an idle program does
     // not wake up a hundred times a second.
     const bool run = FGestureStopRecognition && FGestureMode;
-    if (run && !FGestureStopTimer->isActive())
-        FGestureStopTimer->start();
-    else if (!run)
-        FGestureStopTimer->stop();
+    if (run && !FGestureStopTimer->isActive()) FGestureStopTimer->start();
+    else if (!run) FGestureStopTimer->stop();
 }
 
 void TTTKMouseGestures::AddGesture(const QString &gestureString, QAction *menuItem)
@@ -101,25 +96,20 @@ void TTTKMouseGestures::ClearGesture()
 QString TTTKMouseGestures::GestureCaption(const QString &gesture) const
 {
     for (const TTKMouseGestureItem &item : FMouseGestures) {
-        if (item.GestureString == gesture)
-            return (item.GestureItem && FEnabled) ? item.GestureItem->text() : QString();
+        if (item.GestureString == gesture) return (item.GestureItem && FEnabled) ? item.GestureItem->text() : QString();
     }
     return QString();
 }
 
 bool TTTKMouseGestures::ExecuteGesture(const QString &gesture)
 {
-    if (gesture.isEmpty() || !FEnabled)
-        return false;
+    if (gesture.isEmpty() || !FEnabled) return false;
     for (const TTKMouseGestureItem &item : FMouseGestures) {
-        if (item.GestureString != gesture)
-            continue;
+        if (item.GestureString != gesture) continue;
         QAction *action = item.GestureItem;
-        if (!action || !action->isEnabled())
-            return false;
+        if (!action || !action->isEnabled()) return false;
         action->trigger();
-        if (OnGestureExec && FEnabled)
-            OnGestureExec(this);
+        if (OnGestureExec && FEnabled) OnGestureExec(this);
         return true;
     }
     return false;
@@ -127,8 +117,7 @@ bool TTTKMouseGestures::ExecuteGesture(const QString &gesture)
 
 void TTTKMouseGestures::StartHook()
 {
-    if (FHooked || !qApp)
-        return;
+    if (FHooked || !qApp) return;
     qApp->installEventFilter(this);
     FHooked = true;
 }
@@ -141,12 +130,10 @@ void TTTKMouseGestures::BeginGesture(const QPoint &screenPos, QObject *window)
     FGestureString.clear();
     FGestureBefStr.clear();
     UpdateStopTimer();
-    if (!window || FCapture)
-        return;
+    if (!window || FCapture) return;
     FWindow = window;
     bool cancel = false;
-    if (OnGestureStart && FEnabled)
-        OnGestureStart(this, cancel);
+    if (OnGestureStart && FEnabled) OnGestureStart(this, cancel);
     if (cancel) {
         FGestureMode = false;
         UpdateStopTimer();
@@ -157,18 +144,13 @@ void TTTKMouseGestures::BeginGesture(const QPoint &screenPos, QObject *window)
 
 void TTTKMouseGestures::TrackMove(const QPoint &pos)
 {
-    if (!FGestureMode)
-        return;
+    if (!FGestureMode) return;
     // Each recognised step moves the reference point to pos, so at most one
     // of these fires, horizontal first.
-    if (pos.x() - FGesturePrvPos.x() >= FGestureLength)
-        Step(Right, pos);
-    if (FGesturePrvPos.x() - pos.x() >= FGestureLength)
-        Step(Left, pos);
-    if (pos.y() - FGesturePrvPos.y() >= FGestureLength)
-        Step(Down, pos);
-    if (FGesturePrvPos.y() - pos.y() >= FGestureLength)
-        Step(Up, pos);
+    if (pos.x() - FGesturePrvPos.x() >= FGestureLength) Step(Right, pos);
+    if (FGesturePrvPos.x() - pos.x() >= FGestureLength) Step(Left, pos);
+    if (pos.y() - FGesturePrvPos.y() >= FGestureLength) Step(Down, pos);
+    if (FGesturePrvPos.y() - pos.y() >= FGestureLength) Step(Up, pos);
 }
 
 void TTTKMouseGestures::Step(const QString &direction, const QPoint &pos)
@@ -181,10 +163,8 @@ void TTTKMouseGestures::Step(const QString &direction, const QPoint &pos)
     FGesturePrvPos = pos;
     FGestureTickCount = TickCount();
     const QString caption = GestureCaption(FGestureString);
-    if (OnGestureProgress && FEnabled)
-        OnGestureProgress(this, FGestureString, caption);
-    if (!FGestureString.isEmpty() && FWindow && !FCapture)
-        FCapture = true;
+    if (OnGestureProgress && FEnabled) OnGestureProgress(this, FGestureString, caption);
+    if (!FGestureString.isEmpty() && FWindow && !FCapture) FCapture = true;
 }
 
 void TTTKMouseGestures::StopTick()
@@ -195,22 +175,21 @@ void TTTKMouseGestures::StopTick()
 
 QString TTTKMouseGestures::EndGesture()
 {
-    if (!FGestureMode)
-        return QString();
+    if (!FGestureMode) return QString();
     const QString gesture = FGestureString;
     FCapture = false;
     FGestureMode = false;
     FGestureString.clear();
     FWindow.clear();
     UpdateStopTimer();
-    if (OnGestureEnd && FEnabled)
-        OnGestureEnd(this);
+    if (OnGestureEnd && FEnabled) OnGestureEnd(this);
     if (!m_deferExecution) {
         ExecuteGesture(gesture);
     } else if (!gesture.isEmpty()) {
         // From the hook: the command runs once the release has been dealt
         // with, so a dialog it opens does not run inside mouse delivery.
-        QMetaObject::invokeMethod(this, [this, gesture] { ExecuteGesture(gesture); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, gesture] { ExecuteGesture(gesture); }, Qt::QueuedConnection);
     }
     return gesture;
 }
@@ -222,22 +201,19 @@ bool TTTKMouseGestures::ListHas(const QStringList &list, const QString &name)
 
 bool TTTKMouseGestures::AllowedWidget(const QWidget *widget) const
 {
-    if (!widget || !ListHas(GestureComponents, QString::fromLatin1(widget->metaObject()->className())))
-        return false;
+    if (!widget || !ListHas(GestureComponents, QString::fromLatin1(widget->metaObject()->className()))) return false;
     return !GestureWindow || widget->window() == GestureWindow.data();
 }
 
 bool TTTKMouseGestures::eventFilter(QObject *watched, QEvent *event)
 {
-    if (g_active.data() != this)
-        return false;
+    if (g_active.data() != this) return false;
     const QEvent::Type type = event->type();
 
     if (type == QEvent::ContextMenu) {
         auto *ce = static_cast<QContextMenuEvent *>(event);
         if (FGestureMode && ce->reason() == QContextMenuEvent::Mouse && watched->isWidgetType()) {
-            if (!m_heldMenu)
-                m_heldMenu = std::make_unique<THeldMenu>();
+            if (!m_heldMenu) m_heldMenu = std::make_unique<THeldMenu>();
             *m_heldMenu = THeldMenu{static_cast<QWidget *>(watched), ce->pos(), ce->globalPos(), ce->modifiers()};
             return true;
         }
@@ -257,8 +233,7 @@ bool TTTKMouseGestures::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (!watched->isWindowType())
-        return false;
+    if (!watched->isWindowType()) return false;
 
     // One copy of every real mouse event reaches the window first.
     const QPoint globalPos = me->globalPosition().toPoint();
@@ -277,20 +252,17 @@ bool TTTKMouseGestures::eventFilter(QObject *watched, QEvent *event)
         TrackMove(globalPos);
         return false;
     }
-    if (me->button() != Qt::RightButton)
-        return false;
+    if (me->button() != Qt::RightButton) return false;
     m_swallowRelease = false;
     if (type == QEvent::MouseButtonPress) {
         m_heldMenu.reset();
         QWidget *under = WidgetAt(watched, globalPos);
-        if (!AllowedWidget(under))
-            return false;
+        if (!AllowedWidget(under)) return false;
         BeginGesture(globalPos, under);
         return FGestureMode && ListHas(MouseRightStopComponent, QString::fromLatin1(under->metaObject()->className()));
     }
     // Release, over any window.
-    if (!FGestureMode)
-        return false;
+    if (!FGestureMode) return false;
     m_deferExecution = true;
     const QString gesture = EndGesture();
     m_deferExecution = false;
@@ -300,9 +272,8 @@ bool TTTKMouseGestures::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (held && held->receiver) {
-        QCoreApplication::postEvent(held->receiver,
-                                    new QContextMenuEvent(QContextMenuEvent::Mouse, held->pos, held->globalPos,
-                                                          held->modifiers));
+        QCoreApplication::postEvent(held->receiver, new QContextMenuEvent(QContextMenuEvent::Mouse, held->pos,
+                                                                          held->globalPos, held->modifiers));
     }
     return false;
 }
@@ -312,8 +283,7 @@ QList<TGestureLine> ReadMouseGestureFile(const QString &path)
     QList<TGestureLine> out;
     for (const QString &line : ReadListFile(path)) {
         const QStringList fields = SplitText(line, QStringLiteral("|"));
-        if (fields.size() == 2)
-            out.append(TGestureLine{fields[0], fields[1]});
+        if (fields.size() == 2) out.append(TGestureLine{fields[0], fields[1]});
     }
     return out;
 }
@@ -321,7 +291,6 @@ QList<TGestureLine> ReadMouseGestureFile(const QString &path)
 bool WriteMouseGestureFile(const QString &path, const QList<TGestureLine> &lines)
 {
     QStringList text;
-    for (const TGestureLine &line : lines)
-        text << line.name + QLatin1Char('|') + line.gesture;
+    for (const TGestureLine &line : lines) text << line.name + QLatin1Char('|') + line.gesture;
     return WriteListFile(path, text);
 }

@@ -69,8 +69,7 @@ public:
 
     // ----- Events (the Boolean starts false and may be set to cancel) -----
     std::function<void(TTTKMouseGestures *sender, bool &cancel)> OnGestureStart;
-    std::function<void(TTTKMouseGestures *sender, const QString &gesture, const QString &caption)>
-        OnGestureProgress;
+    std::function<void(TTTKMouseGestures *sender, const QString &gesture, const QString &caption)> OnGestureProgress;
     std::function<void(TTTKMouseGestures *sender)> OnGestureEnd;
     std::function<void(TTTKMouseGestures *sender)> OnGestureExec;
 

@@ -46,8 +46,7 @@ TfrmEditShortCut::TfrmEditShortCut(QWidget *parent, const QList<QAction *> &comm
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         const QStringList filters = QString::fromUtf8(kFilter).split(QStringLiteral(";;"));
         dialog.setNameFilters(filters);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         *path = dialog.selectedFiles().constFirst();
         *filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
         return true;
@@ -85,8 +84,8 @@ void TfrmEditShortCut::BuildControls()
     mnuEditClear = edit->addAction(QStringLiteral("ショートカットキーを全てクリア(&C)"), this,
                                    &TfrmEditShortCut::mnuEditClearClick);
     mnuEditClear->setObjectName(QStringLiteral("mnuEditClear"));
-    mnuEditReLoad = edit->addAction(QStringLiteral("最初からやり直し(&R)"), this,
-                                    &TfrmEditShortCut::mnuEditReLoadClick);
+    mnuEditReLoad =
+        edit->addAction(QStringLiteral("最初からやり直し(&R)"), this, &TfrmEditShortCut::mnuEditReLoadClick);
     mnuEditReLoad->setObjectName(QStringLiteral("mnuEditReLoad"));
     // Changes always reach the row at once; the item stays for its name.
     mnuEditQuick = edit->addAction(QStringLiteral("変更ボタンを押さなくても反映させる(&O)"));
@@ -118,8 +117,7 @@ void TfrmEditShortCut::BuildControls()
     for (QCheckBox *box : {chkShift, chkCtrl, chkAlt}) {
         modifiers->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this] {
-            if (!m_loading)
-                s_Quick();
+            if (!m_loading) s_Quick();
         });
     }
     modifiers->addStretch();
@@ -132,8 +130,7 @@ void TfrmEditShortCut::BuildControls()
     lstShortCut->addItems(KeyNameList());
     lstShortCut->setFixedHeight(lstShortCut->fontMetrics().height() * 6);
     connect(lstShortCut, &QListWidget::currentRowChanged, this, [this] {
-        if (!m_loading)
-            s_Quick();
+        if (!m_loading) s_Quick();
     });
     editorLayout->addWidget(lstShortCut, 1);
 
@@ -257,8 +254,7 @@ void TfrmEditShortCut::SelectKeyName(const QString &name)
 void TfrmEditShortCut::LoadRowIntoEditor()
 {
     const int row = SelectedRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     m_loading = true;
     const QString lower = RowText(row, colKey).toLower();
     chkShift->setChecked(lower.contains(QLatin1String("shift")));
@@ -267,8 +263,7 @@ void TfrmEditShortCut::LoadRowIntoEditor()
     // The key name follows the last "+" that is not the final character.
     QString name = lower;
     const int plus = int(lower.left(lower.size() - 1).lastIndexOf(QLatin1Char('+')));
-    if (plus >= 0)
-        name = lower.mid(plus + 1);
+    if (plus >= 0) name = lower.mid(plus + 1);
     SelectKeyName(name);
     m_loading = false;
 }
@@ -276,14 +271,10 @@ void TfrmEditShortCut::LoadRowIntoEditor()
 void TfrmEditShortCut::s_Quick()
 {
     QString text;
-    if (chkShift->isChecked())
-        text += QLatin1String("Shift+");
-    if (chkCtrl->isChecked())
-        text += QLatin1String("Ctrl+");
-    if (chkAlt->isChecked())
-        text += QLatin1String("Alt+");
-    if (QListWidgetItem *key = lstShortCut->currentItem())
-        text += key->text();
+    if (chkShift->isChecked()) text += QLatin1String("Shift+");
+    if (chkCtrl->isChecked()) text += QLatin1String("Ctrl+");
+    if (chkAlt->isChecked()) text += QLatin1String("Alt+");
+    if (QListWidgetItem *key = lstShortCut->currentItem()) text += key->text();
     SetRowKey(SelectedRow(), text);
 }
 
@@ -314,22 +305,18 @@ void TfrmEditShortCut::btnClearClick()
 bool TfrmEditShortCut::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-        return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this)
-        return false;
+    if (!widget || widget->window() != this) return false;
     // Only the first receiver: a key the focus widget ignores travels on to
     // its parents.
     QWidget *focus = QApplication::focusWidget();
-    if (focus ? watched != focus : watched != this)
-        return false;
+    if (focus ? watched != focus : watched != this) return false;
 
     auto *ke = static_cast<QKeyEvent *>(event);
     const int key = ke->key();
     const bool passes = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down;
-    if (type == QEvent::KeyRelease)
-        return !ke->isAutoRepeat() && HandleKeyRelease(ke);
+    if (type == QEvent::KeyRelease) return !ke->isAutoRepeat() && HandleKeyRelease(ke);
     if (chkInput->isChecked() && !passes && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt) {
         // Captured keys reach neither the controls nor the dialog's menu.
         event->accept();
@@ -345,23 +332,21 @@ bool TfrmEditShortCut::eventFilter(QObject *watched, QEvent *event)
 bool TfrmEditShortCut::HandleKeyRelease(QKeyEvent *event)
 {
     const int key = event->key();
-    QCheckBox *modifier = key == Qt::Key_Shift ? chkShift
+    QCheckBox *modifier = key == Qt::Key_Shift     ? chkShift
                           : key == Qt::Key_Control ? chkCtrl
-                          : key == Qt::Key_Alt ? chkAlt
-                                               : nullptr;
+                          : key == Qt::Key_Alt     ? chkAlt
+                                                   : nullptr;
     if (modifier) {
         modifier->setChecked(!modifier->isChecked());
         s_Quick();
         return false;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        if (QApplication::focusWidget() == ListViewKey)
-            LoadRowIntoEditor();
+        if (QApplication::focusWidget() == ListViewKey) LoadRowIntoEditor();
         return false;
     }
     const QString name = VirtualKeyName(VirtualKeyOfEvent(event));
-    if (!chkInput->isChecked() || name.isEmpty())
-        return false;
+    if (!chkInput->isChecked() || name.isEmpty()) return false;
     m_loading = true;
     SelectKeyName(name); // a name the list lacks ("^", "/") selects the empty entry
     m_loading = false;
@@ -378,8 +363,7 @@ bool TfrmEditShortCut::SaveRowsToFile(const QString &path)
     ColumnClick(colNumber); // descending by number
     TMemIniFile ini(path);
     const QString section = QString::fromLatin1(kShortCutSection);
-    for (int r = 0; r < RowCount(); ++r)
-        ini.WriteString(section, RowText(r, colName), RowText(r, colKey));
+    for (int r = 0; r < RowCount(); ++r) ini.WriteString(section, RowText(r, colName), RowText(r, colKey));
     return ini.UpdateFile();
 }
 
@@ -387,14 +371,12 @@ void TfrmEditShortCut::LoadRowsFromFile(const QString &path)
 {
     const TMemIniFile ini(path);
     const QString section = QString::fromLatin1(kShortCutSection);
-    for (int r = 0; r < RowCount(); ++r)
-        SetRowKey(r, ini.ReadString(section, RowText(r, colName), QString()));
+    for (int r = 0; r < RowCount(); ++r) SetRowKey(r, ini.ReadString(section, RowText(r, colName), QString()));
 }
 
 QString TfrmEditShortCut::SaveFileNameFor(const QString &chosen, int filterIndex)
 {
-    if (!QFileInfo(chosen).suffix().isEmpty())
-        return chosen;
+    if (!QFileInfo(chosen).suffix().isEmpty()) return chosen;
     return chosen + (filterIndex == 2 ? QLatin1String(".Key") : QLatin1String(".txt"));
 }
 
@@ -425,8 +407,7 @@ void TfrmEditShortCut::mnuFileSaveClick()
 {
     QString path;
     int filter = 1;
-    if (!ChooseSaveFile || !ChooseSaveFile(&path, &filter))
-        return;
+    if (!ChooseSaveFile || !ChooseSaveFile(&path, &filter)) return;
     path = SaveFileNameFor(path, filter);
     if (!SaveRowsToFile(path))
         MsgBox(this, QMessageBox::Warning, path + QStringLiteral("\r\nに書き込みできませんでした"));
@@ -435,8 +416,7 @@ void TfrmEditShortCut::mnuFileSaveClick()
 void TfrmEditShortCut::mnuFileLoadClick()
 {
     QString path;
-    if (ChooseOpenFile && ChooseOpenFile(&path))
-        LoadRowsFromFile(path);
+    if (ChooseOpenFile && ChooseOpenFile(&path)) LoadRowsFromFile(path);
 }
 
 void TfrmEditShortCut::mnuEditClearClick()
@@ -445,8 +425,7 @@ void TfrmEditShortCut::mnuEditClearClick()
                QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    for (int r = 0; r < RowCount(); ++r)
-        SetRowKey(r, QString());
+    for (int r = 0; r < RowCount(); ++r) SetRowKey(r, QString());
 }
 
 void TfrmEditShortCut::mnuEditReLoadClick()

@@ -29,8 +29,8 @@ public:
     // commands: the command set in menu order; shortCutOf: a command's
     // current binding; baseDir: where ShortCut.ini lives (ends with "/");
     // shortCutOn: the option "ShortCut".
-    TfrmEditShortCut(QWidget *parent, const QList<QAction *> &commands,
-                     std::function<int(const QAction *)> shortCutOf, const QString &baseDir, bool shortCutOn);
+    TfrmEditShortCut(QWidget *parent, const QList<QAction *> &commands, std::function<int(const QAction *)> shortCutOf,
+                     const QString &baseDir, bool shortCutOn);
     ~TfrmEditShortCut() override;
 
     // The option "ShortCut" as the dialog leaves it (valid after OK).

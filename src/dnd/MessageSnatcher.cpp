@@ -84,7 +84,8 @@ void TCustomMessageSnatcher::Linked(TLinkedComponent *prev, TLinkedComponent *ne
 {
     auto *p = qobject_cast<TCustomMessageSnatcher *>(prev);
     auto *n = qobject_cast<TCustomMessageSnatcher *>(next);
-    QWidget *control = p && p->FControl ? p->FControl.data() : (n && n->FControl ? n->FControl.data() : FControl.data());
+    QWidget *control =
+        p && p->FControl ? p->FControl.data() : (n && n->FControl ? n->FControl.data() : FControl.data());
     if (!control) return;
     if (n) {
         // Inserted inside the chain: the filters installed after this one

@@ -11,17 +11,34 @@
 
 namespace {
 
-struct TStandardFormat {
+struct TStandardFormat
+{
     const char *name;
     quint16 number;
 };
 constexpr TStandardFormat kStandard[] = {
-    {"CF_BITMAP", 2},         {"CF_DIB", 8},           {"CF_DIF", 5},          {"CF_DSPBITMAP", 130},
-    {"CF_DSPENHMETAFILE", 142}, {"CF_DSPMETAFILEPICT", 131}, {"CF_DSPTEXT", 129}, {"CF_ENHMETAFILE", 14},
-    {"CF_HDROP", 15},         {"CF_LOCALE", 16},       {"CF_MAX", 18},         {"CF_METAFILEPICT", 3},
-    {"CF_OEMTEXT", 7},        {"CF_OWNERDISPLAY", 128}, {"CF_PALETTE", 9},     {"CF_PENDATA", 10},
-    {"CF_RIFF", 11},          {"CF_SYLK", 4},          {"CF_TEXT", 1},         {"CF_TIFF", 6},
-    {"CF_UNICODETEXT", 13},   {"CF_WAVE", 12},
+    {"CF_BITMAP", 2},
+    {"CF_DIB", 8},
+    {"CF_DIF", 5},
+    {"CF_DSPBITMAP", 130},
+    {"CF_DSPENHMETAFILE", 142},
+    {"CF_DSPMETAFILEPICT", 131},
+    {"CF_DSPTEXT", 129},
+    {"CF_ENHMETAFILE", 14},
+    {"CF_HDROP", 15},
+    {"CF_LOCALE", 16},
+    {"CF_MAX", 18},
+    {"CF_METAFILEPICT", 3},
+    {"CF_OEMTEXT", 7},
+    {"CF_OWNERDISPLAY", 128},
+    {"CF_PALETTE", 9},
+    {"CF_PENDATA", 10},
+    {"CF_RIFF", 11},
+    {"CF_SYLK", 4},
+    {"CF_TEXT", 1},
+    {"CF_TIFF", 6},
+    {"CF_UNICODETEXT", 13},
+    {"CF_WAVE", 12},
 };
 
 // Registered names and their numbers (from 0xC000, as the system hands them out).
@@ -253,7 +270,8 @@ void TCustomOleDropTarget::DoEnterOrOver(bool enter, const QMimeData *data, quin
     result = context.Result;
 }
 
-void TCustomOleDropTarget::DoDrop(const QMimeData *data, quint32 keyState, QPoint point, quint32 &effect, qint32 &result)
+void TCustomOleDropTarget::DoDrop(const QMimeData *data, quint32 keyState, QPoint point, quint32 &effect,
+                                  qint32 &result)
 {
     TDragContext context;
     context.DataObject = data;

@@ -29,8 +29,8 @@ class QDropEvent;
 class QMimeData;
 
 inline constexpr quint32 DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
-inline constexpr quint32 MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
-                         MK_MBUTTON = 0x10, MK_ALT = 0x20;
+inline constexpr quint32 MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10,
+                         MK_ALT = 0x20;
 inline constexpr qint32 S_OK_RESULT = 0;
 inline constexpr quint16 CF_TEXT = 1, CF_UNICODETEXT = 13, CF_HDROP = 15;
 
@@ -60,7 +60,8 @@ QString ClipboardFormatName(quint16 format);
 QString MimeTypeOfFormat(quint16 format);
 
 // Handed to drop events. Point: client coordinates of the target control.
-struct TDragContext {
+struct TDragContext
+{
     const QMimeData *DataObject = nullptr;
     quint32 KeyState = 0;
     QPoint Point;
@@ -68,12 +69,14 @@ struct TDragContext {
     qint32 Result = S_OK_RESULT;
 };
 
-using TDragEnterEvent = std::function<void(const QMimeData *data, quint32 keyState, QPoint point, quint32 &effect, qint32 &result)>;
+using TDragEnterEvent =
+    std::function<void(const QMimeData *data, quint32 keyState, QPoint point, quint32 &effect, qint32 &result)>;
 using TDragOverEvent = std::function<void(quint32 keyState, QPoint point, quint32 &effect, qint32 &result)>;
 using TDragLeaveEvent = std::function<void(qint32 &result)>;
 using TDropEvent = TDragEnterEvent;
 
-struct TIDropTargetEvents {
+struct TIDropTargetEvents
+{
     TDragEnterEvent OnDragEnter;
     TDragOverEvent OnDragOver;
     TDragLeaveEvent OnDragLeave;

@@ -7,11 +7,12 @@
 #include <thread>
 #include <vector>
 
-struct TBackgroundJobs::TShared {
+struct TBackgroundJobs::TShared
+{
     std::mutex lock;
     std::condition_variable finished;
-    QObject *owner = nullptr;       // guarded by lock; null once the jobs object went
-    TBackgroundJobs *jobs = nullptr; // guarded by lock; the same
+    QObject *owner = nullptr;                 // guarded by lock; null once the jobs object went
+    TBackgroundJobs *jobs = nullptr;          // guarded by lock; the same
     std::vector<std::weak_ptr<TJob>> running; // guarded by lock
 };
 
@@ -55,17 +56,20 @@ TBackgroundJobs::PJob TBackgroundJobs::Start(std::function<void(const std::atomi
         shared->finished.notify_all();
         if (QObject *owner = shared->owner) {
             // An owner deleted before the call runs takes its queued calls along.
-            QMetaObject::invokeMethod(owner, [job, shared] {
-                TBackgroundJobs *jobs;
-                {
-                    std::lock_guard guard(shared->lock);
-                    jobs = shared->jobs;
-                }
-                if (!jobs || job->FHandled) return;
-                auto done = std::move(job->FDone);
-                jobs->Handled(job);
-                if (done) done();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner,
+                [job, shared] {
+                    TBackgroundJobs *jobs;
+                    {
+                        std::lock_guard guard(shared->lock);
+                        jobs = shared->jobs;
+                    }
+                    if (!jobs || job->FHandled) return;
+                    auto done = std::move(job->FDone);
+                    jobs->Handled(job);
+                    if (done) done();
+                },
+                Qt::QueuedConnection);
         }
     };
     try {

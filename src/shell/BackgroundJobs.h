@@ -38,7 +38,7 @@ public:
         std::function<void()> FDone;
         std::atomic_bool FStop{false};
         std::atomic_bool FFinished{false};
-        bool FHandled = false;  // owner's thread only
+        bool FHandled = false; // owner's thread only
     };
     using PJob = std::shared_ptr<TJob>;
 

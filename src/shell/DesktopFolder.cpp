@@ -30,7 +30,8 @@ public:
         const QString lower = name.toLower();
         auto virtualNamed = [&](const char *scheme, const char *caption) {
             const QString s = QString::fromLatin1(scheme);
-            return lower == s + QLatin1String(":") || lower == s + QLatin1String(":/") || lower == s + QLatin1String(":///") || name == QString::fromUtf8(caption);
+            return lower == s + QLatin1String(":") || lower == s + QLatin1String(":/")
+                   || lower == s + QLatin1String(":///") || name == QString::fromUtf8(caption);
         };
         if (virtualNamed("computer", "コンピューター")) return MakeVirtualItemID(vfComputer);
         if (virtualNamed("network", "ネットワーク")) return MakeVirtualItemID(vfNetwork);
@@ -57,7 +58,10 @@ public:
             if (part.isEmpty()) continue;
             current = JoinPath(current, part);
             PItemIDList e = StatFsItemID(current, part);
-            if (!e) { FreeItemID(out); return nullptr; }
+            if (!e) {
+                FreeItemID(out);
+                return nullptr;
+            }
             out = AppendItemID(out, e);
         }
         return out;
@@ -99,9 +103,10 @@ protected:
             }
         case ikPlace:
             return iaFolder | iaHasSubFolder | iaFileSysAncestor | iaFileSystem | iaDropTarget | iaCanCopy | iaCanLink
-                 | iaHasPropSheet;
+                   | iaHasPropSheet;
         case ikVolume: // a volume parsed or dropped onto the desktop level
-            return iaFolder | iaHasSubFolder | iaFileSysAncestor | iaFileSystem | iaDropTarget | iaCanLink | iaHasPropSheet;
+            return iaFolder | iaHasSubFolder | iaFileSysAncestor | iaFileSystem | iaDropTarget | iaCanLink
+                   | iaHasPropSheet;
         case ikFolder:
         case ikFile: {
             bool writable = false;
@@ -124,13 +129,10 @@ protected:
             case vfTrash: return parsing ? QStringLiteral("trash:///") : QStringLiteral("ごみ箱");
             default: return {};
             }
-        case ikPlace:
-            return parsing ? DecodeFileName(ElementName(e)) : QStringLiteral("ホーム");
-        case ikVolume:
-            return parsing ? DecodeFileName(ElementName(e)) : VolumeDisplayName(VolumeOfElement(e));
+        case ikPlace: return parsing ? DecodeFileName(ElementName(e)) : QStringLiteral("ホーム");
+        case ikVolume: return parsing ? DecodeFileName(ElementName(e)) : VolumeDisplayName(VolumeOfElement(e));
         case ikFolder:
-        case ikFile:
-            return WantsFullPath(flags) ? DecodeFileName(ElementPathBytes(e)) : FsNameOf(e);
+        case ikFile: return WantsFullPath(flags) ? DecodeFileName(ElementPathBytes(e)) : FsNameOf(e);
         default: return {};
         }
     }
@@ -146,8 +148,7 @@ protected:
             default: return {};
             }
         case ikPlace:
-        case ikVolume:
-            return MakeFsFolder(FAbsolute, e, ElementName(e));
+        case ikVolume: return MakeFsFolder(FAbsolute, e, ElementName(e));
         case ikFolder:
             if (FSettings.desktop.isEmpty()) return {};
             return MakeFsFolder(FAbsolute, e, ElementPathBytes(e));
@@ -182,6 +183,15 @@ void ReloadNamespaceSettings()
     g_desktop = fresh;
 }
 
-QByteArray HomePathBytes() { return CurrentSettings().home; }
-QByteArray DesktopPathBytes() { return DesktopFolder()->PathBytes(); }
-QByteArray HomeTrashPathBytes() { return CurrentSettings().homeTrash; }
+QByteArray HomePathBytes()
+{
+    return CurrentSettings().home;
+}
+QByteArray DesktopPathBytes()
+{
+    return DesktopFolder()->PathBytes();
+}
+QByteArray HomeTrashPathBytes()
+{
+    return CurrentSettings().homeTrash;
+}

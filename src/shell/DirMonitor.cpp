@@ -28,10 +28,8 @@ QByteArray CurrentDirectory()
 {
     QByteArray buffer(PATH_MAX, Qt::Uninitialized);
     for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()))
-            return QByteArray(buffer.constData());
-        if (errno != ERANGE)
-            return {};
+        if (::getcwd(buffer.data(), buffer.size())) return QByteArray(buffer.constData());
+        if (errno != ERANGE) return {};
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -43,10 +41,7 @@ QByteArray Join(const QByteArray &dir, const char *name)
 
 } // namespace
 
-TDirMonitor::TDirMonitor(QObject *parent)
-    : QObject(parent)
-{
-}
+TDirMonitor::TDirMonitor(QObject *parent) : QObject(parent) {}
 
 TDirMonitor::~TDirMonitor()
 {
@@ -61,8 +56,7 @@ void TDirMonitor::SetActive(bool Value)
 
 void TDirMonitor::SetDirectory(const QString &Value)
 {
-    if (Value == FPath)
-        return;
+    if (Value == FPath) return;
     FPath = Value;
     Rearm();
 }
@@ -87,8 +81,7 @@ int TDirMonitor::Interval() const
 void TDirMonitor::SetInterval(int Value)
 {
     g_interval = Value;
-    if (g_timer)
-        g_timer->setInterval(Value);
+    if (g_timer) g_timer->setInterval(Value);
 }
 
 bool TDirMonitor::TimerRunning()
@@ -99,21 +92,18 @@ bool TDirMonitor::TimerRunning()
 void TDirMonitor::Disarm()
 {
     g_active.erase(std::remove(g_active.begin(), g_active.end(), this), g_active.end());
-    if (FEventHandle >= 0)
-        ::close(FEventHandle);
+    if (FEventHandle >= 0) ::close(FEventHandle);
     FEventHandle = -1;
     FRootWatch = -1;
     FWatchDirs.clear();
     FSubDirLimitHit = false;
-    if (g_active.empty() && g_timer)
-        g_timer->stop();
+    if (g_active.empty() && g_timer) g_timer->stop();
 }
 
 void TDirMonitor::Rearm()
 {
     Disarm();
-    if (!FActive)
-        return;
+    if (!FActive) return;
     const QByteArray dir = FPath.isEmpty() ? CurrentDirectory() : EncodeFileName(FPath);
     if (dir.isEmpty() || !(FFilter & 0x11F)) {
         FActive = false;
@@ -121,21 +111,18 @@ void TDirMonitor::Rearm()
     }
     FEventHandle = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FEventHandle < 0) {
-        if (ShIsInotifyLimitError(errno))
-            ReportLimit();
+        if (ShIsInotifyLimitError(errno)) ReportLimit();
         FActive = false;
         return;
     }
     if (!AddWatch(dir)) {
-        if (ShIsInotifyLimitError(errno))
-            ReportLimit();
+        if (ShIsInotifyLimitError(errno)) ReportLimit();
         Disarm();
         FActive = false;
         return;
     }
     FRootWatch = FWatchDirs.begin()->first;
-    if (FSubDir)
-        AddSubDirs(dir);
+    if (FSubDir) AddSubDirs(dir);
 
     g_active.push_back(this);
     if (!g_timer) {
@@ -143,18 +130,15 @@ void TDirMonitor::Rearm()
         QObject::connect(g_timer, &QTimer::timeout, g_timer, &TDirMonitor::Tick);
     }
     g_timer->setInterval(g_interval);
-    if (!g_timer->isActive())
-        g_timer->start();
+    if (!g_timer->isActive()) g_timer->start();
 }
 
 bool TDirMonitor::AddWatch(const QByteArray &dir)
 {
     uint32_t mask = ShInotifyMask(uint32_t(FFilter));
-    if (FSubDir)
-        mask |= IN_CREATE | IN_MOVED_TO; // to follow new subfolders
+    if (FSubDir) mask |= IN_CREATE | IN_MOVED_TO; // to follow new subfolders
     const int wd = inotify_add_watch(FEventHandle, dir.constData(), mask);
-    if (wd < 0)
-        return false;
+    if (wd < 0) return false;
     FWatchDirs[wd] = dir;
     return true;
 }
@@ -166,19 +150,16 @@ void TDirMonitor::AddSubDirs(const QByteArray &top)
     std::vector<QByteArray> queue{top};
     for (size_t i = 0; i < queue.size() && !FSubDirLimitHit; ++i) {
         DIR *d = ::opendir(queue[i].constData());
-        if (!d)
-            continue;
+        if (!d) continue;
         while (dirent *e = ::readdir(d)) {
-            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-                continue;
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
             const QByteArray path = Join(queue[i], e->d_name);
             bool isDir = e->d_type == DT_DIR;
             if (e->d_type == DT_UNKNOWN) {
                 struct stat st;
                 isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             }
-            if (!isDir)
-                continue;
+            if (!isDir) continue;
             if (int(FWatchDirs.size()) >= MaxSubDirWatches + 1) {
                 FSubDirLimitHit = true;
                 ReportLimit();
@@ -200,8 +181,7 @@ void TDirMonitor::AddSubDirs(const QByteArray &top)
 
 void TDirMonitor::ReportLimit()
 {
-    if (FLimitReported)
-        return;
+    if (FLimitReported) return;
     FLimitReported = true;
     Q_EMIT watchLimitReached(this);
 }
@@ -216,30 +196,23 @@ bool TDirMonitor::ReadChanges()
             return;
         }
         const auto it = FWatchDirs.find(ev.wd);
-        if (it == FWatchDirs.end())
-            return;
+        if (it == FWatchDirs.end()) return;
         uint32_t mask = ev.mask;
-        if (ev.wd != FRootWatch)
-            mask &= ~(IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT); // the parent reports those
-        if (ShInotifyEventMatches(uint32_t(FFilter), mask))
-            changed = true;
+        if (ev.wd != FRootWatch) mask &= ~(IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT); // the parent reports those
+        if (ShInotifyEventMatches(uint32_t(FFilter), mask)) changed = true;
         if (FSubDir && (ev.mask & IN_ISDIR) && (ev.mask & (IN_CREATE | IN_MOVED_TO)) && ev.len > 0)
             newDirs.push_back(Join(it->second, ev.name));
-        if (ev.mask & IN_IGNORED)
-            FWatchDirs.erase(it);
+        if (ev.mask & IN_IGNORED) FWatchDirs.erase(it);
     });
-    if (!ok)
-        return changed;
+    if (!ok) return changed;
     for (const QByteArray &dir : newDirs) {
-        if (FSubDirLimitHit)
-            break;
+        if (FSubDirLimitHit) break;
         if (int(FWatchDirs.size()) >= MaxSubDirWatches + 1) {
             FSubDirLimitHit = true;
             ReportLimit();
             break;
         }
-        if (AddWatch(dir))
-            AddSubDirs(dir); // a moved-in folder brings its own subfolders
+        if (AddWatch(dir)) AddSubDirs(dir); // a moved-in folder brings its own subfolders
         else if (ShIsInotifyLimitError(errno)) {
             FSubDirLimitHit = true;
             ReportLimit();
@@ -254,9 +227,7 @@ void TDirMonitor::Tick()
     // looked up again before it is read.
     const std::vector<TDirMonitor *> snapshot = g_active;
     for (TDirMonitor *m : snapshot) {
-        if (std::find(g_active.begin(), g_active.end(), m) == g_active.end())
-            continue;
-        if (m->ReadChanges())
-            Q_EMIT m->OnChange(m);
+        if (std::find(g_active.begin(), g_active.end(), m) == g_active.end()) continue;
+        if (m->ReadChanges()) Q_EMIT m->OnChange(m);
     }
 }

@@ -82,7 +82,7 @@ private:
     static void Tick();
 
     bool FActive = false;
-    int FEventHandle = -1;   // the inotify descriptor, -1 when not armed
+    int FEventHandle = -1; // the inotify descriptor, -1 when not armed
     TDirMonitorFilter FFilter = TDirMonitorFilter(dmfFileName) | dmfAttributes | dmfSize | dmfLastWrite;
     QString FPath;
     bool FSubDir = false;

@@ -27,8 +27,8 @@ struct TEasyThread::State
     std::mutex mutex;
     std::condition_variable cv;
     std::atomic<bool> terminated{false};
-    bool finished = false;                 // guarded by mutex
-    std::shared_ptr<SyncRequest> pending;  // guarded by mutex
+    bool finished = false;                // guarded by mutex
+    std::shared_ptr<SyncRequest> pending; // guarded by mutex
     std::thread thread;
     std::mutex joinMutex;
     std::thread::id workerId;
@@ -47,13 +47,11 @@ struct TEasyThread::State
     bool serveOne(std::unique_lock<std::mutex> &lock)
     {
         std::shared_ptr<SyncRequest> request = pending;
-        if (!request || request->claimed.exchange(true))
-            return false;
+        if (!request || request->claimed.exchange(true)) return false;
         lock.unlock();
         try {
             request->method();
-        } catch (...) {
-        }
+        } catch (...) {}
         finishSync(request);
         lock.lock();
         return true;
@@ -69,23 +67,19 @@ class SyncPoster
 public:
     SyncPoster(std::shared_ptr<TEasyThread::State> state, std::shared_ptr<SyncRequest> request)
         : m_state(std::move(state)), m_request(std::move(request))
-    {
-    }
+    {}
     SyncPoster(SyncPoster &&other) noexcept = default;
     SyncPoster(const SyncPoster &) = delete;
     ~SyncPoster()
     {
-        if (m_request && !m_request->claimed.exchange(true))
-            m_state->finishSync(m_request);
+        if (m_request && !m_request->claimed.exchange(true)) m_state->finishSync(m_request);
     }
     void operator()()
     {
-        if (!m_request || m_request->claimed.exchange(true))
-            return;
+        if (!m_request || m_request->claimed.exchange(true)) return;
         try {
             m_request->method();
-        } catch (...) {
-        }
+        } catch (...) {}
         m_state->finishSync(m_request);
     }
 
@@ -102,17 +96,14 @@ bool OnUiThread()
 
 } // namespace
 
-TEasyThread::TEasyThread(TThreadProc proc)
-    : FState(std::make_shared<State>())
+TEasyThread::TEasyThread(TThreadProc proc) : FState(std::make_shared<State>())
 {
     std::shared_ptr<State> state = FState;
     std::lock_guard lock(state->mutex);
     state->thread = std::thread([state, proc = std::move(proc)] {
         try {
-            if (proc)
-                proc();
-        } catch (...) {
-        }
+            if (proc) proc();
+        } catch (...) {}
         std::lock_guard lock(state->mutex);
         state->finished = true;
         state->cv.notify_all();
@@ -122,8 +113,7 @@ TEasyThread::TEasyThread(TThreadProc proc)
 
 TEasyThread::~TEasyThread()
 {
-    if (!FState || FState->detached)
-        return;
+    if (!FState || FState->detached) return;
     Terminate();
     if (std::this_thread::get_id() == FState->workerId) {
         // Deleted by its own procedure: it cannot wait for itself.
@@ -158,37 +148,31 @@ void TEasyThread::WaitFor()
 bool TEasyThread::WaitFor(std::chrono::milliseconds timeout)
 {
     State &s = *FState;
-    if (s.detached || std::this_thread::get_id() == s.workerId)
-        return false;
+    if (s.detached || std::this_thread::get_id() == s.workerId) return false;
     const bool serve = OnUiThread();
     const bool forever = timeout == std::chrono::milliseconds::max();
-    const auto deadline = forever ? std::chrono::steady_clock::time_point::max()
-                                  : std::chrono::steady_clock::now() + timeout;
+    const auto deadline =
+        forever ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + timeout;
     {
         std::unique_lock lock(s.mutex);
         while (!s.finished) {
-            if (serve && s.serveOne(lock))
-                continue;
-            if (forever)
-                s.cv.wait(lock);
-            else if (s.cv.wait_until(lock, deadline) == std::cv_status::timeout && !s.finished)
-                return false;
+            if (serve && s.serveOne(lock)) continue;
+            if (forever) s.cv.wait(lock);
+            else if (s.cv.wait_until(lock, deadline) == std::cv_status::timeout && !s.finished) return false;
         }
     }
     std::lock_guard joinLock(s.joinMutex);
     if (s.thread.joinable()) {
         try {
             s.thread.join();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return true;
 }
 
 void TEasyThread::Synchronize(const TThreadSync &method)
 {
-    if (!method)
-        return;
+    if (!method) return;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         method();
@@ -210,10 +194,8 @@ void TEasyThread::Synchronize(const TThreadSync &method)
 
 void TEasyThread::Detach()
 {
-    if (FState->detached)
-        return;
+    if (FState->detached) return;
     FState->detached = true;
     std::lock_guard joinLock(FState->joinMutex);
-    if (FState->thread.joinable())
-        FState->thread.detach();
+    if (FState->thread.joinable()) FState->thread.detach();
 }

@@ -32,10 +32,8 @@ public:
 
     // Runs a method of an object: TEasyThread t(this, &TFoo::ThreadProcedure);
     template <class T>
-    TEasyThread(T *object, void (T::*method)())
-        : TEasyThread(TThreadProc([object, method] { (object->*method)(); }))
-    {
-    }
+    TEasyThread(T *object, void (T::*method)()) : TEasyThread(TThreadProc([object, method] { (object->*method)(); }))
+    {}
 
     // Sets Terminated and waits for the procedure to finish (see the waiting
     // rule above); does not wait after Detach.

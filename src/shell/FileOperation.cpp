@@ -33,7 +33,8 @@ QString Shown(const QByteArray &path)
 }
 
 // A file descriptor closed when it goes out of scope.
-struct TFd {
+struct TFd
+{
     int fd = -1;
     TFd() = default;
     explicit TFd(int f) : fd(f) {}
@@ -58,10 +59,12 @@ struct TFd {
 // An open folder shared by the walk and the copies running in it. The last
 // one to let go applies the folder's own owner, mode and times, after every
 // entry is in.
-struct TDirRef {
+struct TDirRef
+{
     int fd = -1;
     bool applyMeta = false;
-    struct stat meta {};
+    struct stat meta
+    {};
     explicit TDirRef(int f) : fd(f) {}
     TDirRef(const TDirRef &) = delete;
     TDirRef &operator=(const TDirRef &) = delete;
@@ -128,7 +131,8 @@ std::atomic<quint64> g_tempCounter{0};
 
 // Process facts asked once: the temporary names carry the process id, and
 // owner and mode changes are left out where creation already got them right.
-struct TProcessFacts {
+struct TProcessFacts
+{
     QByteArray pid = QByteArray::number(::getpid());
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
@@ -193,8 +197,7 @@ void ApplyTimes(int fd, const struct stat &st)
 // The same at a name (symbolic links and special files: no fd to hold).
 void ApplyAt(int dirfd, const QByteArray &name, const struct stat &st, bool mode)
 {
-    if (!OwnedAsWe(st))
-        (void)::fchownat(dirfd, name.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+    if (!OwnedAsWe(st)) (void)::fchownat(dirfd, name.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
     if (mode) ::fchmodat(dirfd, name.constData(), st.st_mode & 07777, 0);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(dirfd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
@@ -229,7 +232,10 @@ bool IsSameOrInside(const QByteArray &a, const QByteArray &b)
     return y == x || y.startsWith(x == "/" ? x : x + '/');
 }
 
-QString KindText(bool dir) { return dir ? QStringLiteral("フォルダ") : QStringLiteral("ファイル"); }
+QString KindText(bool dir)
+{
+    return dir ? QStringLiteral("フォルダ") : QStringLiteral("ファイル");
+}
 
 } // namespace
 
@@ -271,8 +277,7 @@ QByteArray KeepBothName(int dirfd, const QByteArray &name)
     for (int n = 2;; ++n) {
         const QByteArray suffix = " (" + QByteArray::number(n) + ')' + ext;
         const QByteArray candidate = stem.left(qMax<qsizetype>(1, 255 - suffix.size())) + suffix;
-        if (::fstatat(dirfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            return candidate;
+        if (::fstatat(dirfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return candidate;
     }
 }
 
@@ -460,8 +465,7 @@ TCopyJob::TCopyJob(const QList<QByteArray> &sources, const QByteArray &targetDir
 
 TCopyJob::TCopyJob(const QList<TPair> &pairs, bool move, QObject *parent)
     : TFileJob(parent), FPairs(pairs), FMove(move), FUndoKind(move ? TUndoKind::ukMove : TUndoKind::ukCopy)
-{
-}
+{}
 
 void TCopyJob::Measure()
 {
@@ -513,9 +517,13 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
         q.source = spath;
         q.target = ParentOf(dpath);
         q.canRetry = false;
-        q.message = (FMove ? QStringLiteral("フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
-                           : QStringLiteral("フォルダ '%1' をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。"))
-                        .arg(Shown(NameOf(spath)));
+        q.message =
+            (FMove ? QStringLiteral(
+                 "フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
+                   : QStringLiteral(
+                       "フォルダ '%1' "
+                       "をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。"))
+                .arg(Shown(NameOf(spath)));
         MarkFailed();
         return Ask(q) == TFileAnswer::faCancel ? ocCancelled : ocSkipped;
     }
@@ -531,7 +539,8 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     for (;;) {
         ddir->fd = OpenDir(AT_FDCWD, ParentOf(dpath));
         if (ddir->fd >= 0) break;
-        const TErrorChoice c = AskError(ParentOf(dpath), errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
+        const TErrorChoice c =
+            AskError(ParentOf(dpath), errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
         if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
     }
     CleanLeftoversOnce(ddir->fd, ParentOf(dpath));
@@ -597,8 +606,8 @@ decided:
         if (sdir && ddir) return cfMerge;
         if (sdir || ddir) {
             // A folder and a file never replace each other.
-            const TErrorChoice c = AskError(dpath, ddir ? EISDIR : ENOTDIR,
-                                            QStringLiteral("'%1' は種類が異なるため置き換えられません。"));
+            const TErrorChoice c =
+                AskError(dpath, ddir ? EISDIR : ENOTDIR, QStringLiteral("'%1' は種類が異なるため置き換えられません。"));
             return c == ecCancel ? cfCancel : cfSkip;
         }
         return cfReplace;
@@ -613,9 +622,9 @@ decided:
     }
 }
 
-TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath, const PDir &ddir,
-                                       const QByteArray &dnameIn, const QByteArray &dpathIn, bool replace, bool merge,
-                                       bool fresh)
+TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                       const PDir &ddir, const QByteArray &dnameIn, const QByteArray &dpathIn,
+                                       bool replace, bool merge, bool fresh)
 {
     if (Cancelled()) return ocCancelled;
     QByteArray dname = dnameIn, dpath = dpathIn;
@@ -657,8 +666,8 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
 
 namespace {
 
-constexpr size_t kChunk = 16u << 20;   // per kernel copy call: cancel stays quick
-constexpr size_t kBuffer = 1u << 20;   // read/write fallback
+constexpr size_t kChunk = 16u << 20; // per kernel copy call: cancel stays quick
+constexpr size_t kBuffer = 1u << 20; // read/write fallback
 
 // Copies the data of sfd into tfd. 0, ECANCELED or an errno value.
 int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, const std::function<void(qint64)> &done,
@@ -743,8 +752,13 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         }
         qint64 written = 0;
         if (!err) {
-            err = CopyData(sfd.fd, tfd.fd, st.st_size, FCancelFlag(), [&](qint64 n) { written += n; AddDone(0, n); },
-                           tryClone);
+            err = CopyData(
+                sfd.fd, tfd.fd, st.st_size, FCancelFlag(),
+                [&](qint64 n) {
+                    written += n;
+                    AddDone(0, n);
+                },
+                tryClone);
             if (err) what = QStringLiteral("'%1' をコピーできません。");
         }
         if (!err) {
@@ -875,8 +889,8 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
     for (const QByteArray &name : names) {
         // In a folder made just now nothing can be in the way (and should
         // something appear meanwhile, the final rename still refuses it).
-        const TOutcome o = CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false,
-                                     false, !merge);
+        const TOutcome o =
+            CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false, false, !merge);
         if (o == ocCancelled) return ocCancelled;
         if (o == ocSkipped) result = ocSkipped;
     }
@@ -1139,7 +1153,8 @@ void TTrashJob::Execute()
                     q.kind = TFileQuestionKind::fqNoTrash;
                     q.source = p;
                     q.canRetry = false;
-                    q.message = QStringLiteral("'%1' はごみ箱に移動できません。完全に削除しますか?").arg(Shown(NameOf(p)));
+                    q.message =
+                        QStringLiteral("'%1' はごみ箱に移動できません。完全に削除しますか?").arg(Shown(NameOf(p)));
                     a = Ask(q);
                 }
                 if (a == TFileAnswer::faDeleteAll) deleteAll = true;
@@ -1176,8 +1191,9 @@ void TRestoreJob::Execute()
             }
             QByteArray original;
             ReadTrashInfo(p, &original);
-            const QString what = err == EEXIST ? QStringLiteral("'%1' を元に戻せません。元の場所に同じ名前の項目があります。")
-                                               : QStringLiteral("'%1' を元に戻せません。");
+            const QString what = err == EEXIST
+                                     ? QStringLiteral("'%1' を元に戻せません。元の場所に同じ名前の項目があります。")
+                                     : QStringLiteral("'%1' を元に戻せません。");
             if (AskError(original.isEmpty() ? p : original, err == EEXIST ? 0 : err, what) != ecRetry) break;
         }
     }
@@ -1208,7 +1224,9 @@ void TLinkJob::Execute()
                 name = KeepBothName(dir.fd, name);
                 continue;
             }
-            if (AskError(JoinPath(FTargetDir, name), err, QStringLiteral("'%1' へのリンクを作成できません。")) != ecRetry) break;
+            if (AskError(JoinPath(FTargetDir, name), err, QStringLiteral("'%1' へのリンクを作成できません。"))
+                != ecRetry)
+                break;
             if (dir.fd < 0) dir.reset(OpenDir(AT_FDCWD, FTargetDir));
         }
     }

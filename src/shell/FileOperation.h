@@ -34,33 +34,41 @@
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
-#include <memory>
-#include <vector>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <vector>
 
 enum class TFileJobState { jsIdle, jsRunning, jsWaiting, jsCancelled, jsFinished };
 
 enum class TFileQuestionKind { fqConflict, fqError, fqNoTrash };
 
 enum class TFileAnswer {
-    faRetry, faSkip, faSkipAll, faCancel,
-    faOverwrite, faOverwriteAll, faKeepBoth, faKeepBothAll,
-    faDelete, faDeleteAll,
+    faRetry,
+    faSkip,
+    faSkipAll,
+    faCancel,
+    faOverwrite,
+    faOverwriteAll,
+    faKeepBoth,
+    faKeepBothAll,
+    faDelete,
+    faDeleteAll,
 };
 
-struct TFileQuestion {
+struct TFileQuestion
+{
     TFileQuestionKind kind = TFileQuestionKind::fqError;
-    QByteArray source;   // the entry being worked on
-    QByteArray target;   // conflict: the entry in the way
-    int error = 0;       // errno for fqError (0 for refusals)
-    QString message;     // the complete text to show
+    QByteArray source; // the entry being worked on
+    QByteArray target; // conflict: the entry in the way
+    int error = 0;     // errno for fqError (0 for refusals)
+    QString message;   // the complete text to show
     // Conflict details: what the two entries are.
     bool sourceIsDir = false, targetIsDir = false;
     qint64 sourceSize = -1, targetSize = -1;
@@ -68,7 +76,8 @@ struct TFileQuestion {
     bool canRetry = true; // false for refusals that cannot change on retry
 };
 
-struct TFileProgress {
+struct TFileProgress
+{
     qint64 itemsDone = 0, itemsTotal = 0;
     qint64 bytesDone = 0, bytesTotal = 0;
     QByteArray current; // path of the entry being worked on
@@ -76,7 +85,8 @@ struct TFileProgress {
 
 // What undo reverses: the last operation and its (from, to) pairs.
 enum class TUndoKind { ukNone, ukCopy, ukMove, ukRename, ukTrash, ukNewFolder };
-struct TUndoRecord {
+struct TUndoRecord
+{
     TUndoKind kind = TUndoKind::ukNone;
     // ukCopy: (source, created copy); ukMove, ukRename: (old path, new
     // path); ukTrash: (original path, path in the trash); ukNewFolder:
@@ -140,8 +150,16 @@ protected:
     void MarkFailed() { FSucceeded = false; }
 
     void SetCurrent(const QByteArray &path);
-    void AddTotals(qint64 items, qint64 bytes) { FItemsTotal += items; FBytesTotal += bytes; }
-    void AddDone(qint64 items, qint64 bytes) { FItemsDone += items; FBytesDone += bytes; }
+    void AddTotals(qint64 items, qint64 bytes)
+    {
+        FItemsTotal += items;
+        FBytesTotal += bytes;
+    }
+    void AddDone(qint64 items, qint64 bytes)
+    {
+        FItemsDone += items;
+        FBytesDone += bytes;
+    }
     void AddResult(const QByteArray &path);
 
     TUndoRecord FUndo;
@@ -152,7 +170,7 @@ private:
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
-    mutable QMutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
+    mutable QMutex FLock;     // guards FCurrent, FResults, FAnswer, FAnswered
     QRecursiveMutex FAskLock; // one question at a time (copies ask from pool threads)
     QWaitCondition FAnswerReady;
     QByteArray FCurrent;
@@ -172,7 +190,8 @@ class TCopyJob : public TFileJob
 {
     Q_OBJECT
 public:
-    struct TPair {
+    struct TPair
+    {
         QByteArray source, target;
     };
     TCopyJob(const QList<QByteArray> &sources, const QByteArray &targetDir, bool move, QObject *parent = nullptr);
@@ -194,20 +213,24 @@ protected:
 
 private:
     enum TOutcome { ocDone, ocSkipped, ocCancelled };
-    struct TCreated {
+    struct TCreated
+    {
         QByteArray path;
         bool dir;
     };
     TOutcome TopLevel(const TPair &pair);
-    TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const std::shared_ptr<TDirRef> &ddir,
-                       const QByteArray &dname, const QByteArray &dpath, bool replace, bool merge,
-                       bool fresh = false);
-    TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
-    TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                           const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool merge);
-    TOutcome CopySpecial(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath, const struct stat &st,
-                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath, bool replace);
+    TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                       const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
+                       bool replace, bool merge, bool fresh = false);
+    TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                         const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
+                         const QByteArray &dpath, bool replace);
+    TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                           const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
+                           const QByteArray &dpath, bool merge);
+    TOutcome CopySpecial(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                         const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
+                         const QByteArray &dpath, bool replace);
     TOutcome MoveEntry(const QByteArray &spath, const QByteArray &dpath, bool topLevel);
     // Conflict at dpath: how to go on. newTarget is set for keep-both.
     enum TConflict { cfReplace, cfMerge, cfSkip, cfCancel, cfNewName };
@@ -228,10 +251,10 @@ private:
     void WaitForCopies();
     std::vector<std::function<void()>> FBatch; // copies not yet handed to the pool (walking thread)
 
-    QMutex FListLock;             // guards FCreated and FCopiedLeaves (pool threads add)
-    QList<TCreated> FCreated;     // entries written by this job, in order
+    QMutex FListLock;              // guards FCreated and FCopiedLeaves (pool threads add)
+    QList<TCreated> FCreated;      // entries written by this job, in order
     QList<TCreated> FCopiedLeaves; // sources fully copied during a cross-device move
-    QList<QByteArray> FCleaned;   // folders already freed of leftovers (walking thread only)
+    QList<QByteArray> FCleaned;    // folders already freed of leftovers (walking thread only)
     std::unique_ptr<QThreadPool> FPool;
     std::unique_ptr<class QSemaphore> FSlots; // bounds the copies waiting to run
 };
@@ -300,7 +323,8 @@ private:
 // itself included; links are counted, never followed. progress (when
 // given) sees the running totals now and then. Stops early when *stop
 // becomes true. Any thread.
-struct TTreeSize {
+struct TTreeSize
+{
     qint64 files = 0, folders = 0, bytes = 0;
 };
 void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop = nullptr,

@@ -31,10 +31,16 @@ public:
         QByteArray path = FPath;
         for (const QByteArray &part : rel.split('/')) {
             if (part.isEmpty() || part == ".") continue;
-            if (part == "..") { FreeItemID(out); return nullptr; }
+            if (part == "..") {
+                FreeItemID(out);
+                return nullptr;
+            }
             path = JoinPath(path, part);
             PItemIDList e = StatFsItemID(path, part);
-            if (!e) { FreeItemID(out); return nullptr; }
+            if (!e) {
+                FreeItemID(out);
+                return nullptr;
+            }
             out = AppendItemID(out, e);
         }
         if (ItemIDCount(out) == 0) FreeItemID(out);

@@ -14,14 +14,15 @@
 
 namespace {
 
-struct TEntry {
+struct TEntry
+{
     QString name;
     QString fallback;
 };
 
 std::shared_mutex g_lock;
-QList<TEntry> g_entries;          // guarded by g_lock
-QHash<QString, int> g_index;      // key name + '\n' + fallback; guarded by g_lock
+QList<TEntry> g_entries;     // guarded by g_lock
+QHash<QString, int> g_index; // key name + '\n' + fallback; guarded by g_lock
 
 QString KeyOf(const QString &name, const QString &fallback)
 {
@@ -101,12 +102,14 @@ int TIconCache::IndexOfFileContent(const QByteArray &path, const QString &name)
     // releases a writer waiting for a reader, opening a device may act on
     // it. The type is checked before the open, and on the open file that it
     // is still the same one (O_NONBLOCK in case it was swapped meanwhile).
-    struct stat before {};
+    struct stat before
+    {};
     if (::stat(path.constData(), &before) != 0 || !S_ISREG(before.st_mode))
         return IndexOfMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return IndexOfMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
-    struct stat st {};
+    struct stat st
+    {};
     QByteArray head;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == before.st_ino && st.st_dev == before.st_dev) {
         head.resize(4096);
@@ -119,8 +122,7 @@ int TIconCache::IndexOfFileContent(const QByteArray &path, const QString &name)
     ::close(fd);
     if (S_ISREG(st.st_mode)) {
         QMimeType type = db.mimeTypeForFileNameAndData(name, head);
-        if (type.isDefault() && (st.st_mode & 0111))
-            return IndexOf(QString::fromUtf16(IconNames::Executable));
+        if (type.isDefault() && (st.st_mode & 0111)) return IndexOf(QString::fromUtf16(IconNames::Executable));
         return IndexOfMimeType(type);
     }
     return IndexOfMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));

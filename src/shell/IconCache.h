@@ -56,4 +56,4 @@ inline constexpr char16_t DriveRemovable[] = u"drive-removable-media";
 inline constexpr char16_t FolderRemote[] = u"folder-remote";
 inline constexpr char16_t Unknown[] = u"unknown";
 inline constexpr char16_t Executable[] = u"application-x-executable";
-}
+} // namespace IconNames

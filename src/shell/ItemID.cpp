@@ -9,11 +9,27 @@
 
 namespace {
 
-inline quint16 ReadU16(const quint8 *p) { return quint16(p[0] | (p[1] << 8)); }
-inline void WriteU16(quint8 *p, quint16 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); }
+inline quint16 ReadU16(const quint8 *p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+inline void WriteU16(quint8 *p, quint16 v)
+{
+    p[0] = quint8(v);
+    p[1] = quint8(v >> 8);
+}
 
-template <class T> T ReadField(const quint8 *p) { T v; std::memcpy(&v, p, sizeof v); return qFromLittleEndian(v); }
-template <class T> void WriteField(quint8 *p, T v) { v = qToLittleEndian(v); std::memcpy(p, &v, sizeof v); }
+template <class T> T ReadField(const quint8 *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return qFromLittleEndian(v);
+}
+template <class T> void WriteField(quint8 *p, T v)
+{
+    v = qToLittleEndian(v);
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Byte count of all elements (without the terminator).
 int ElementsSize(PCItemIDList list)
@@ -164,19 +180,16 @@ bool IsSafeElementName(quint8 kind, QByteArrayView name)
 {
     switch (kind) {
     case ikFolder:
-    case ikFile:
-        return IsSafeEntryName(name);
+    case ikFile: return IsSafeEntryName(name);
     case ikVolume:
-    case ikPlace:
-        return IsSafeAbsolutePath(name);
+    case ikPlace: return IsSafeAbsolutePath(name);
     case ikTrashItem: {
         // The path in the trash, then a NUL and the original path when known.
         const qsizetype nul = name.indexOf('\0');
         if (nul < 0) return IsSafeAbsolutePath(name);
         return IsSafeAbsolutePath(name.first(nul)) && !name.sliced(nul + 1).contains('\0');
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -195,7 +208,8 @@ bool IsValidItemIDBytes(const char *data, qsizetype size)
         const quint8 kind = p[at + kIdKindOffset];
         if (kind == ikVirtual && cb < kIdVirtualSize) return false;
         if (IsFsKind(kind)
-            && (cb < kIdNameOffset || !IsSafeElementName(kind, QByteArrayView(data + at + kIdNameOffset, cb - kIdNameOffset))))
+            && (cb < kIdNameOffset
+                || !IsSafeElementName(kind, QByteArrayView(data + at + kIdNameOffset, cb - kIdNameOffset))))
             return false;
         at += cb;
     }
@@ -358,10 +372,8 @@ bool IsFolderElement(PCItemIDList element)
     case ikVirtual:
     case ikVolume:
     case ikPlace:
-    case ikFolder:
-        return true;
-    default:
-        return false;
+    case ikFolder: return true;
+    default: return false;
     }
 }
 

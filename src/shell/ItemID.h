@@ -91,7 +91,7 @@ constexpr int kIdMTimeOffset = 16;
 constexpr int kIdATimeOffset = 24;
 constexpr int kIdCrTimeOffset = 32;
 constexpr int kIdNameOffset = 40;
-constexpr int kIdVirtualSize = 4;   // cb + kind + which
+constexpr int kIdVirtualSize = 4; // cb + kind + which
 constexpr int kMaxElementSize = 0xFFFF;
 
 // ---- the list operations ---------------------------------------------------
@@ -135,9 +135,9 @@ QByteArray ItemIDToBytes(PCItemIDList list);
 // Outcomes of CompareItemIDs.
 enum TItemIDCompare {
     icSame = 0,
-    icAfter = 1,    // first after second
-    icBefore = -1,  // first before second
-    icFailed = 2,   // an argument is missing or the comparison failed
+    icAfter = 1,   // first after second
+    icBefore = -1, // first before second
+    icFailed = 2,  // an argument is missing or the comparison failed
 };
 
 class TShellFolder;
@@ -203,8 +203,14 @@ int SysImageIndex(PCItemIDList absolute, bool large = false, bool open = false);
 
 // ---- element accessors -----------------------------------------------------
 
-inline const quint8 *ItemIDBytes(PCItemIDList list) { return reinterpret_cast<const quint8 *>(list); }
-inline quint8 *ItemIDBytes(PItemIDList list) { return reinterpret_cast<quint8 *>(list); }
+inline const quint8 *ItemIDBytes(PCItemIDList list)
+{
+    return reinterpret_cast<const quint8 *>(list);
+}
+inline quint8 *ItemIDBytes(PItemIDList list)
+{
+    return reinterpret_cast<quint8 *>(list);
+}
 // Byte count of the first element (0 for the terminator or none).
 inline int ElementSize(PCItemIDList element)
 {
@@ -223,7 +229,8 @@ PCItemIDList LastElement(PCItemIDList list);
 
 // Stat data carried by a file-system element (ikFolder, ikFile, ikVolume,
 // ikPlace, ikTrashItem).
-struct TFsData {
+struct TFsData
+{
     quint8 kind = 0;
     quint8 flags = 0;
     quint32 mode = 0;

@@ -12,8 +12,7 @@
 #include <QtGlobal>
 #include <utility>
 
-template <class T, class Cmp>
-void ListQuickSort(T *items, qsizetype left, qsizetype right, Cmp &&cmp)
+template <class T, class Cmp> void ListQuickSort(T *items, qsizetype left, qsizetype right, Cmp &&cmp)
 {
     while (left < right) {
         qsizetype i = left, j = right;
@@ -39,8 +38,7 @@ void ListQuickSort(T *items, qsizetype left, qsizetype right, Cmp &&cmp)
 }
 
 // Sorts the whole array; arrays of fewer than two items are left alone.
-template <class T, class Cmp>
-void ListQuickSort(T *items, qsizetype count, Cmp &&cmp)
+template <class T, class Cmp> void ListQuickSort(T *items, qsizetype count, Cmp &&cmp)
 {
     if (count >= 2) ListQuickSort(items, 0, count - 1, cmp);
 }

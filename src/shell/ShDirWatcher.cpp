@@ -15,11 +15,11 @@
 struct TShDirWatcher::Shared : ShWatcherShared
 {
     // Guarded by section:
-    QStringList folders;          // FFolderList
-    bool changeing = false;       // FChangeing
-    bool listChanged = false;     // FChangeHandle
-    bool delayRequested = false;  // FDeleyHandle
-    TShDelayData delayData;       // FData
+    QStringList folders;         // FFolderList
+    bool changeing = false;      // FChangeing
+    bool listChanged = false;    // FChangeHandle
+    bool delayRequested = false; // FDeleyHandle
+    TShDelayData delayData;      // FData
     // Set before the thread starts:
     uint32_t filter = 0;
     std::atomic<int> openCount{0};
@@ -40,8 +40,7 @@ QStringList NormalizedFolders(const QStringList &folders)
 {
     QStringList result;
     for (const QString &f : folders) {
-        if (ShIsDirectory(f))
-            result << WithSlash(f);
+        if (ShIsDirectory(f)) result << WithSlash(f);
     }
     // Plain code-unit order: folder names differing only in case are
     // different folders here.
@@ -62,15 +61,14 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
 {
     const uint32_t mask = ShInotifyMask(s->filter);
     int in = -1;
-    std::map<QString, int> watchOf;  // folder -> watch
-    std::map<int, int> users;        // watch -> folders using it (one folder may be reached by two paths)
+    std::map<QString, int> watchOf; // folder -> watch
+    std::map<int, int> users;       // watch -> folders using it (one folder may be reached by two paths)
     bool limitReported = false;
     bool burst = false, delayPending = false;
     Clock::time_point burstEnd, delayEnd;
 
     auto reportLimit = [&] {
-        if (limitReported)
-            return;
+        if (limitReported) return;
         limitReported = true;
         s->Post([](QObject *owner) {
             auto *w = static_cast<TShDirWatcher *>(owner);
@@ -89,11 +87,9 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
         return watchOf.erase(it);
     };
     auto forgetFolders = [&](const QStringList &gone) {
-        if (gone.isEmpty())
-            return;
+        if (gone.isEmpty()) return;
         std::lock_guard lock(s->section);
-        for (const QString &f : gone)
-            s->folders.removeOne(f);
+        for (const QString &f : gone) s->folders.removeOne(f);
     };
 
     // Brings the watches in line with the list: only folders that left the
@@ -106,29 +102,24 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             s->listChanged = false;
         }
         for (auto it = watchOf.begin(); it != watchOf.end();) {
-            if (list.contains(it->first))
-                ++it;
-            else
-                it = dropWatch(it);
+            if (list.contains(it->first)) ++it;
+            else it = dropWatch(it);
         }
         if (in < 0 && !list.isEmpty()) {
             in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (in < 0) {
-                if (ShIsInotifyLimitError(errno))
-                    reportLimit();
+                if (ShIsInotifyLimitError(errno)) reportLimit();
                 forgetFolders(list);
                 return;
             }
         }
         QStringList failed;
         for (const QString &folder : list) {
-            if (watchOf.count(folder))
-                continue;
+            if (watchOf.count(folder)) continue;
             const int wd = inotify_add_watch(in, EncodeFileName(folder).constData(), mask);
             ++s->openCount;
             if (wd < 0) {
-                if (ShIsInotifyLimitError(errno))
-                    reportLimit();
+                if (ShIsInotifyLimitError(errno)) reportLimit();
                 failed << folder;
                 continue;
             }
@@ -142,15 +133,12 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
     bool failed = false;
     for (;;) {
         int timeout = -1;
-        if (burst)
-            timeout = MsUntil(burstEnd);
-        if (delayPending)
-            timeout = timeout < 0 ? MsUntil(delayEnd) : std::min(timeout, MsUntil(delayEnd));
+        if (burst) timeout = MsUntil(burstEnd);
+        if (delayPending) timeout = timeout < 0 ? MsUntil(delayEnd) : std::min(timeout, MsUntil(delayEnd));
         pollfd fds[2] = {{s->wakeFd, POLLIN, 0}, {in, POLLIN, 0}};
         const int r = ::poll(fds, in >= 0 ? 2 : 1, timeout);
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             failed = true;
             break;
         }
@@ -159,8 +147,7 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             bool listChanged;
             {
                 std::lock_guard lock(s->section);
-                if (s->stop)
-                    break;
+                if (s->stop) break;
                 listChanged = s->listChanged;
                 if (s->delayRequested) {
                     s->delayRequested = false;
@@ -168,8 +155,7 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
                     delayEnd = Clock::now() + std::chrono::milliseconds(DelayMs);
                 }
             }
-            if (listChanged)
-                sync();
+            if (listChanged) sync();
         }
         if (in >= 0 && (fds[1].revents & POLLIN)) {
             bool changed = false;
@@ -179,10 +165,8 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
                     changed = true;
                     return;
                 }
-                if (!users.count(ev.wd))
-                    return; // left over from a watch we dropped
-                if (ShInotifyEventMatches(s->filter, ev.mask))
-                    changed = true;
+                if (!users.count(ev.wd)) return; // left over from a watch we dropped
+                if (ShInotifyEventMatches(s->filter, ev.mask)) changed = true;
                 if (ev.mask & IN_IGNORED) {
                     // The folder is gone: the kernel dropped its watch.
                     users.erase(ev.wd);
@@ -219,8 +203,7 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             }
             s->Post([](QObject *owner) {
                 auto *w = static_cast<TShDirWatcher *>(owner);
-                if (!w->FStopped)
-                    Q_EMIT w->OnChangeNotify(w, QString());
+                if (!w->FStopped) Q_EMIT w->OnChangeNotify(w, QString());
             });
         }
         if (delayPending && now >= delayEnd) {
@@ -233,8 +216,7 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             }
             s->Post([data](QObject *owner) {
                 auto *w = static_cast<TShDirWatcher *>(owner);
-                if (!w->FStopped)
-                    Q_EMIT w->OnDelay(w, data);
+                if (!w->FStopped) Q_EMIT w->OnDelay(w, data);
             });
         }
     }
@@ -242,13 +224,11 @@ void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
         std::lock_guard lock(s->section);
         s->changeing = false;
     }
-    if (in >= 0)
-        ::close(in);
+    if (in >= 0) ::close(in);
     if (failed) {
         s->Post([](QObject *owner) {
             auto *w = static_cast<TShDirWatcher *>(owner);
-            if (!w->FStopped)
-                Q_EMIT w->OnTerminate(w);
+            if (!w->FStopped) Q_EMIT w->OnTerminate(w);
         });
     }
 }
@@ -279,8 +259,7 @@ void TShDirWatcher::SetFolders(const QStringList &Folders)
 {
     const QStringList list = NormalizedFolders(Folders); // outside the lock: it touches the disk
     std::lock_guard lock(FShared->section);
-    if (!Folders.isEmpty() && list == FShared->folders)
-        return;
+    if (!Folders.isEmpty() && list == FShared->folders) return;
     FShared->folders = list;
     FShared->listChanged = true;
     FShared->Wake();
@@ -291,16 +270,13 @@ void TShDirWatcher::Add(const QString &Path)
     const QString folder = WithSlash(Path);
     {
         std::lock_guard lock(FShared->section);
-        if (FShared->folders.contains(folder))
-            return;
+        if (FShared->folders.contains(folder)) return;
     }
-    if (!ShIsDirectory(Path))
-        return;
+    if (!ShIsDirectory(Path)) return;
     std::lock_guard lock(FShared->section);
     QStringList &list = FShared->folders;
     const auto at = std::lower_bound(list.begin(), list.end(), folder);
-    if (at != list.end() && *at == folder)
-        return;
+    if (at != list.end() && *at == folder) return;
     list.insert(at, folder);
     FShared->listChanged = true;
     FShared->Wake();
@@ -320,8 +296,7 @@ void TShDirWatcher::SetChangeing(bool Value)
 
 void TShDirWatcher::InvokeDeleyEvent(TShDelayData Data)
 {
-    if (FStopped || !isSignalConnected(QMetaMethod::fromSignal(&TShDirWatcher::OnDelay)))
-        return;
+    if (FStopped || !isSignalConnected(QMetaMethod::fromSignal(&TShDirWatcher::OnDelay))) return;
     TShDelayData replaced;
     {
         std::lock_guard lock(FShared->section);
@@ -334,8 +309,7 @@ void TShDirWatcher::InvokeDeleyEvent(TShDelayData Data)
 
 void TShDirWatcher::Stop()
 {
-    if (FStopped)
-        return;
+    if (FStopped) return;
     FStopped = true;
     disconnect(this, &TShDirWatcher::OnChangeNotify, nullptr, nullptr);
     disconnect(this, &TShDirWatcher::OnDelay, nullptr, nullptr);

@@ -31,8 +31,8 @@ class TShDirWatcher : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int QuietMs = 1500;  // ends a burst of changes
-    static constexpr int DelayMs = 1000;  // delay of InvokeDeleyEvent
+    static constexpr int QuietMs = 1500; // ends a burst of changes
+    static constexpr int DelayMs = 1000; // delay of InvokeDeleyEvent
 
     // Object handed to OnDelay. Any type: std::make_shared<TDeviceChangeData>(...)
     // and std::static_pointer_cast back. Released by the last holder, on any

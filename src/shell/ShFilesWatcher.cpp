@@ -10,8 +10,8 @@
 
 struct TShFilesWatcher::Shared : ShWatcherShared
 {
-    QString path;              // FPath
-    bool pathChanged = false;  // the path was set since the thread last looked
+    QString path;             // FPath
+    bool pathChanged = false; // the path was set since the thread last looked
     uint32_t filter = 0;
     std::atomic<int> openCount{0};
 
@@ -41,8 +41,7 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
     Clock::time_point deadline;
 
     auto reportLimit = [&] {
-        if (limitReported)
-            return;
+        if (limitReported) return;
         limitReported = true;
         s->Post([](QObject *owner) {
             auto *w = static_cast<TShFilesWatcher *>(owner);
@@ -66,18 +65,15 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
         if (!watched.isEmpty()) {
             if (in < 0) {
                 in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-                if (in < 0 && ShIsInotifyLimitError(errno))
-                    reportLimit();
+                if (in < 0 && ShIsInotifyLimitError(errno)) reportLimit();
             }
             if (in >= 0) {
                 newWd = inotify_add_watch(in, EncodeFileName(watched).constData(), mask);
-                if (newWd < 0 && ShIsInotifyLimitError(errno))
-                    reportLimit();
+                if (newWd < 0 && ShIsInotifyLimitError(errno)) reportLimit();
                 ++s->openCount;
             }
         }
-        if (wd >= 0 && wd != newWd)
-            inotify_rm_watch(in, wd);
+        if (wd >= 0 && wd != newWd) inotify_rm_watch(in, wd);
         wd = newWd;
     };
 
@@ -87,8 +83,7 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
         pollfd fds[2] = {{s->wakeFd, POLLIN, 0}, {in, POLLIN, 0}};
         const int r = ::poll(fds, in >= 0 ? 2 : 1, burst ? MsUntil(deadline) : -1);
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             failed = true;
             break;
         }
@@ -97,8 +92,7 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             bool reopen;
             {
                 std::lock_guard lock(s->section);
-                if (s->stop)
-                    break;
+                if (s->stop) break;
                 reopen = s->pathChanged;
             }
             if (reopen) {
@@ -113,12 +107,9 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
                     changed = true;
                     return;
                 }
-                if (wd < 0 || ev.wd != wd)
-                    return; // left over from a watch we dropped
-                if (ShInotifyEventMatches(s->filter, ev.mask))
-                    changed = true;
-                if (ev.mask & IN_IGNORED)
-                    wd = -1; // the folder is gone; the kernel dropped the watch
+                if (wd < 0 || ev.wd != wd) return; // left over from a watch we dropped
+                if (ShInotifyEventMatches(s->filter, ev.mask)) changed = true;
+                if (ev.mask & IN_IGNORED) wd = -1; // the folder is gone; the kernel dropped the watch
             });
             if (!ok) {
                 failed = true;
@@ -136,13 +127,11 @@ void TShFilesWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
             open();
         }
     }
-    if (in >= 0)
-        ::close(in);
+    if (in >= 0) ::close(in);
     if (failed) {
         s->Post([](QObject *owner) {
             auto *w = static_cast<TShFilesWatcher *>(owner);
-            if (!w->FStopped)
-                Q_EMIT w->OnTerminate(w);
+            if (!w->FStopped) Q_EMIT w->OnTerminate(w);
         });
     }
 }
@@ -172,13 +161,11 @@ void TShFilesWatcher::SetPath(const QString &Path)
 {
     {
         std::lock_guard lock(FShared->section);
-        if (Path == FShared->path)
-            return;
+        if (Path == FShared->path) return;
     }
     const bool exists = ShIsDirectory(Path); // outside the lock: it touches the disk
     std::lock_guard lock(FShared->section);
-    if (Path == FShared->path)
-        return;
+    if (Path == FShared->path) return;
     FShared->path = exists ? Path : QString();
     FShared->pathChanged = true;
     FShared->Wake();
@@ -186,8 +173,7 @@ void TShFilesWatcher::SetPath(const QString &Path)
 
 void TShFilesWatcher::Stop()
 {
-    if (FStopped)
-        return;
+    if (FStopped) return;
     FStopped = true;
     disconnect(this, &TShFilesWatcher::OnChangeNotify, nullptr, nullptr);
     disconnect(this, &TShFilesWatcher::OnTerminate, nullptr, nullptr);
@@ -204,7 +190,6 @@ void TShFilesWatcher::Deliver(const QString &path)
 {
     // A report about a folder we no longer watch is stale: the owner has
     // already moved on (an empty path would read as "folder vanished").
-    if (FStopped || path != Path())
-        return;
+    if (FStopped || path != Path()) return;
     Q_EMIT OnChangeNotify(this, path);
 }

@@ -70,6 +70,6 @@ private:
     uint32_t FNotifyFillter;
     std::shared_ptr<Shared> FShared;
     std::thread FThread;
-    bool FStopped = false;          // user-interface thread only
-    bool FLimitReported = false;    // user-interface thread only
+    bool FStopped = false;       // user-interface thread only
+    bool FLimitReported = false; // user-interface thread only
 };

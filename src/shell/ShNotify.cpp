@@ -17,27 +17,23 @@ constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 uint32_t ShInotifyMask(uint32_t filter)
 {
     uint32_t mask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME))
-        mask |= kNameEvents;
-    if (filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY))
-        mask |= IN_ATTRIB;
-    if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))
-        mask |= IN_MODIFY | IN_CLOSE_WRITE;
+    if (filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME)) mask |= kNameEvents;
+    if (filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY)) mask |= IN_ATTRIB;
+    if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE)) mask |= IN_MODIFY | IN_CLOSE_WRITE;
     return mask;
 }
 
 bool ShInotifyEventMatches(uint32_t filter, uint32_t eventMask)
 {
-    if (eventMask & (IN_Q_OVERFLOW | kSelfEvents))
-        return true;
+    if (eventMask & (IN_Q_OVERFLOW | kSelfEvents)) return true;
     if (eventMask & kNameEvents) {
         const uint32_t wanted = (eventMask & IN_ISDIR) ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME;
-        if (filter & wanted)
-            return true;
+        if (filter & wanted) return true;
     }
     if ((eventMask & IN_ATTRIB) && (filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY)))
         return true;
-    if ((eventMask & (IN_MODIFY | IN_CLOSE_WRITE)) && (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE)))
+    if ((eventMask & (IN_MODIFY | IN_CLOSE_WRITE))
+        && (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE)))
         return true;
     return false;
 }
@@ -48,12 +44,10 @@ bool ShReadInotifyEvents(int fd, const std::function<void(const inotify_event &)
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        if (n == 0)
-            return true;
+        if (n == 0) return true;
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
             onEvent(*ev);
@@ -69,8 +63,7 @@ bool ShIsInotifyLimitError(int error)
 
 bool ShIsDirectory(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     struct stat st;
     return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -83,26 +76,20 @@ int ShMakeWakeFd()
 void ShWake(int fd)
 {
     const uint64_t one = 1;
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void ShDrainWake(int fd)
 {
     uint64_t value;
-    while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
-    }
+    while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {}
 }
 
-ShWatcherShared::ShWatcherShared()
-    : wakeFd(ShMakeWakeFd())
-{
-}
+ShWatcherShared::ShWatcherShared() : wakeFd(ShMakeWakeFd()) {}
 
 ShWatcherShared::~ShWatcherShared()
 {
-    if (wakeFd >= 0)
-        ::close(wakeFd);
+    if (wakeFd >= 0) ::close(wakeFd);
 }
 
 void ShWatcherShared::Finish()
@@ -123,15 +110,12 @@ void ShRequestStop(ShWatcherShared &shared)
 void ShShutdownWatcherThread(ShWatcherShared &shared, std::thread &thread)
 {
     ShRequestStop(shared);
-    if (!thread.joinable())
-        return;
+    if (!thread.joinable()) return;
     bool done;
     {
         std::unique_lock lock(shared.section);
         done = shared.ended.wait_for(lock, std::chrono::seconds(1), [&] { return shared.finished; });
     }
-    if (done)
-        thread.join();
-    else
-        thread.detach();
+    if (done) thread.join();
+    else thread.detach();
 }

@@ -62,11 +62,11 @@ struct ShWatcherShared : TOwnerLink
     ShWatcherShared();
     ~ShWatcherShared() override;
 
-    std::mutex section;                // guards every field below and those of derived states
-    std::condition_variable ended;     // signalled when finished becomes true
+    std::mutex section;            // guards every field below and those of derived states
+    std::condition_variable ended; // signalled when finished becomes true
     bool stop = false;
     bool finished = false;
-    int wakeFd = -1;                   // written to wake the thread from poll()
+    int wakeFd = -1; // written to wake the thread from poll()
 
     void Wake() { ShWake(wakeFd); }
 

@@ -106,8 +106,14 @@ TIconSlot::~TIconSlot()
     }
 }
 
-int TIconSlot::WaitMilliseconds() { return g_waitMs.load(); }
-void TIconSlot::SetWaitMilliseconds(int ms) { g_waitMs.store(ms); }
+int TIconSlot::WaitMilliseconds()
+{
+    return g_waitMs.load();
+}
+void TIconSlot::SetWaitMilliseconds(int ms)
+{
+    g_waitMs.store(ms);
+}
 
 void TIconSlot::Reset()
 {
@@ -148,8 +154,7 @@ int TIconSlot::Get(const PShellFolder &folder, PCItemIDList item, bool open)
 
 TShellDataItem::TShellDataItem(PItemIDList part, PShellFolder folder)
     : FShellFolder(std::move(folder)), FPartItemID(part)
-{
-}
+{}
 
 TShellDataItem::~TShellDataItem()
 {
@@ -163,7 +168,10 @@ int TShellDataItem::GetImageIndex()
     return FImage.Get(GetShellFolder(), QueryItemID());
 }
 
-int TShellDataItem::GetIndex() const { return -1; }
+int TShellDataItem::GetIndex() const
+{
+    return -1;
+}
 
 int TShellDataItem::GetLevel() const
 {

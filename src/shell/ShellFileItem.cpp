@@ -10,8 +10,7 @@
 
 TShellFileItem::TShellFileItem(TShellFileList *owner, PItemIDList part, PShellFolder folder)
     : TShellDataItem(part, std::move(folder)), FOwner(owner)
-{
-}
+{}
 
 int TShellFileItem::GetIndex() const
 {
@@ -93,7 +92,8 @@ QString TShellFileItem::FormatLastWrite(qint64 ns)
         when = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
     }
     const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::ShortFormat);
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' '
+           + locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 QString TShellFileItem::LastWrite() const

@@ -18,14 +18,15 @@
 class TShellFileList;
 
 // The entry's find record, read from the stat data of its element.
-struct TFindData {
-    bool Valid = false;       // stat data was captured (false: times and size are 0)
-    quint32 Attributes = 0;   // TFileAttribute bits
-    quint32 Mode = 0;         // st_mode (lstat)
-    qint64 Size = 0;          // bytes; 0 for folders
-    qint64 LastWrite = 0;     // ns since the Unix epoch
+struct TFindData
+{
+    bool Valid = false;     // stat data was captured (false: times and size are 0)
+    quint32 Attributes = 0; // TFileAttribute bits
+    quint32 Mode = 0;       // st_mode (lstat)
+    qint64 Size = 0;        // bytes; 0 for folders
+    qint64 LastWrite = 0;   // ns since the Unix epoch
     qint64 LastAccess = 0;
-    qint64 Creation = 0;      // birth time, else status-change time
+    qint64 Creation = 0; // birth time, else status-change time
     QString FileName;
 };
 

@@ -47,7 +47,8 @@ TShellFileList::TShellFileList(TShellFileListOwner *owner, bool designing, QObje
     std::call_once(preload, [] { QThreadPool::globalInstance()->start([] { TShellFolder::PreloadTypeNames(); }); });
     FClock.start();
     if (!designing) {
-        FShFilesWatcher = new TShFilesWatcher(QString(), FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, this);
+        FShFilesWatcher =
+            new TShFilesWatcher(QString(), FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, this);
         FFilesInfoWatcher = new TShFilesWatcher(
             QString(), FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE, this);
         connect(FShFilesWatcher, &TShFilesWatcher::OnChangeNotify, this, &TShellFileList::OnNamesChanged);
@@ -165,7 +166,8 @@ void TShellFileList::ReleaseItemsInBackground()
         KeepSpareStore(DropItems());
         return;
     }
-    struct TOldBatch {
+    struct TOldBatch
+    {
         std::vector<TShellFileItem *> items;
         std::unique_ptr<TItemStore> store;
         ~TOldBatch()
@@ -294,7 +296,8 @@ void TShellFileList::ApplyColumnLayout()
 
 // ---- navigation and refill ----
 
-std::shared_ptr<TShellFileList::TFillJob> TShellFileList::MakeFillJob(bool navigation, bool fromWatcher, int rememberedRow)
+std::shared_ptr<TShellFileList::TFillJob> TShellFileList::MakeFillJob(bool navigation, bool fromWatcher,
+                                                                      int rememberedRow)
 {
     auto job = std::make_shared<TFillJob>();
     job->navigation = navigation;
@@ -499,7 +502,8 @@ void TShellFileList::SortItems()
 {
     if (!HasFileSystemPath() && FSortType == hcAttr) return;
     FOrdered = true;
-    TFileListSorter::Sort(FItems, FKeys, ShellFolder(), MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType));
+    TFileListSorter::Sort(FItems, FKeys, ShellFolder(),
+                          MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType));
 }
 
 void TShellFileList::Sort(THeaderCaption column)

@@ -45,7 +45,8 @@ constexpr int kHeaderCaptionCount = 5;
 QString HeaderCaptionText(int caption);
 
 // One column as the model asks the view to make it.
-struct TListColumn {
+struct TListColumn
+{
     QString Caption;
     int Width = 0;
     bool RightAligned = false;
@@ -276,22 +277,22 @@ private:
     TShFilesWatcher *FFilesInfoWatcher = nullptr;
 
     std::vector<TShellFileItem *> FItems;
-    std::unique_ptr<TItemStore> FStore; // where FItems live
+    std::unique_ptr<TItemStore> FStore;      // where FItems live
     std::unique_ptr<TItemStore> FSpareStore; // emptied memory for the next refill
     // The items' name sort keys, back to back (TShellFileItem::FKeyOffset).
     std::string FKeys;
     TShItemIDType FFolderType = itUnknown;
     QByteArray FPath;
-    quint64 FItemsSerial = 0;    // changes whenever the item set changes
+    quint64 FItemsSerial = 0; // changes whenever the item set changes
     std::shared_ptr<TFillJob> FFillJob;
     std::shared_ptr<TStatJob> FStatJob;
     std::shared_ptr<TOwnerLink> FLink; // the workers' way back
     std::shared_ptr<TDiskQuery> FDiskQuery;
-    PShellFolder FFolder;        // the folder the items came from
-    QByteArray FDiskPath;        // what the free-space figures are of
+    PShellFolder FFolder; // the folder the items came from
+    QByteArray FDiskPath; // what the free-space figures are of
     qint64 FDiskFree = 0;
     qint64 FDiskSize = 0;
-    qint64 FDiskAt = -1;         // FClock time of the answer, -1: none
+    qint64 FDiskAt = -1; // FClock time of the answer, -1: none
     bool FBusy = false;
     bool FOrdered = false; // the rows are in the sort order (IsConsistent)
     std::function<void()> FProbe;

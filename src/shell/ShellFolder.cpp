@@ -35,7 +35,10 @@ int KindRank(PCItemIDList e)
     }
 }
 
-template <class T> int Sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+template <class T> int Sign(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 int CompareBytes(const QByteArray &a, const QByteArray &b)
 {
@@ -45,15 +48,16 @@ int CompareBytes(const QByteArray &a, const QByteArray &b)
 }
 
 // Type texts, interned. All guarded by g_typeLock.
-struct TStringHash {
+struct TStringHash
+{
     using is_transparent = void;
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
 };
 std::mutex g_typeLock;
 QList<QString> g_typeTexts;
-QHash<QString, int> g_typeIndex;                                          // text -> index
+QHash<QString, int> g_typeIndex;                                                      // text -> index
 std::unordered_map<std::string, int, TStringHash, std::equal_to<>> g_typeOfExtension; // raw extension bytes -> index
-QHash<QString, int> g_typeOfMime;                                         // MIME name -> index
+QHash<QString, int> g_typeOfMime;                                                     // MIME name -> index
 
 int InternLocked(const QString &text)
 {
@@ -104,7 +108,8 @@ const QSet<QString> &LiteralGlobNames()
 // when none matches.
 int TypeOfFileName(const QString &name)
 {
-    if (!name.contains(u'.') && !LiteralGlobNames().contains(name.toLower())) return InternType(QStringLiteral("ファイル"));
+    if (!name.contains(u'.') && !LiteralGlobNames().contains(name.toLower()))
+        return InternType(QStringLiteral("ファイル"));
     QMimeDatabase db;
     const QMimeType mime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (mime.isValid() && !mime.isDefault()) return TypeOfMime(mime);
@@ -147,8 +152,10 @@ const char *SpecialFileMime(const TFsData &d)
 {
     const quint32 type = d.mode & S_IFMT;
     if (!(d.flags & efStat) || !type || type == S_IFREG || type == S_IFLNK || type == S_IFDIR) return nullptr;
-    return type == S_IFIFO ? "inode/fifo" : type == S_IFCHR ? "inode/chardevice"
-         : type == S_IFBLK ? "inode/blockdevice" : "inode/socket";
+    return type == S_IFIFO   ? "inode/fifo"
+           : type == S_IFCHR ? "inode/chardevice"
+           : type == S_IFBLK ? "inode/blockdevice"
+                             : "inode/socket";
 }
 
 // The name an icon is looked up by.
@@ -168,15 +175,17 @@ PShellFolder TShellFolder::BindToObject(PCItemIDList relative) const
 {
     if (ElementSize(relative) < 2) return {};
     PShellFolder folder = BindToChild(relative);
-    for (PCItemIDList e = NextItemID(relative); e && folder; e = NextItemID(e))
-        folder = folder->BindToChild(e);
+    for (PCItemIDList e = NextItemID(relative); e && folder; e = NextItemID(e)) folder = folder->BindToChild(e);
     return folder;
 }
 
 QList<PItemIDList> TShellFolder::EnumObjects(quint32 flags) const
 {
     QList<PItemIDList> out;
-    EnumObjects(flags, [&out](PItemIDList id) { out.append(id); return true; });
+    EnumObjects(flags, [&out](PItemIDList id) {
+        out.append(id);
+        return true;
+    });
     return out;
 }
 
@@ -383,7 +392,8 @@ quint32 TShellFolder::FileAttributesOf(PCItemIDList item)
     int length;
     if (d.kind == ikTrashItem) {
         if (TrashItemName(item).startsWith('.')) bits |= faHidden;
-    } else if ((d.kind == ikFolder || d.kind == ikFile) && ElementNameView(item, name, length) && length && name[0] == '.') {
+    } else if ((d.kind == ikFolder || d.kind == ikFile) && ElementNameView(item, name, length) && length
+               && name[0] == '.') {
         bits |= faHidden;
     }
     return bits;
@@ -419,11 +429,8 @@ int TShellFolder::CompareElements(int column, PCItemIDList a, PCItemIDList b) co
         if (hasA && hasB) c = Sign(da.mtime, db.mtime);
         break;
     case 4:
-    case 6:
-        c = Sign(FileAttributesOf(a), FileAttributesOf(b));
-        break;
-    default:
-        break;
+    case 6: c = Sign(FileAttributesOf(a), FileAttributesOf(b)); break;
+    default: break;
     }
     if (c) return c;
     const char *na, *nb;
@@ -431,8 +438,7 @@ int TShellFolder::CompareElements(int column, PCItemIDList a, PCItemIDList b) co
     const bool plain = (kind == ikFolder || kind == ikFile) && (ElementKind(b) == ikFolder || ElementKind(b) == ikFile);
     if (plain && ElementNameView(a, na, la) && ElementNameView(b, nb, lb) && IsAsciiName(na, la) && IsAsciiName(nb, lb))
         c = NaturalCompareAscii(na, la, nb, lb); // the common case, without decoding
-    else
-        c = NaturalCompare(ElementDisplayName(a, SHGDN_INFOLDER), ElementDisplayName(b, SHGDN_INFOLDER));
+    else c = NaturalCompare(ElementDisplayName(a, SHGDN_INFOLDER), ElementDisplayName(b, SHGDN_INFOLDER));
     if (c) return c < 0 ? -1 : 1;
     if ((c = CompareBytes(ElementName(a), ElementName(b)))) return c;
     return Sign(ElementKind(a), ElementKind(b));

@@ -106,7 +106,12 @@ public:
     constexpr void Include(TShItemIDType k) { FBits |= 1u << k; }
     constexpr void Exclude(TShItemIDType k) { FBits &= ~(1u << k); }
     constexpr quint32 Bits() const { return FBits; }
-    static constexpr TShVirtuaItems FromBits(quint32 bits) { TShVirtuaItems s; s.FBits = bits; return s; }
+    static constexpr TShVirtuaItems FromBits(quint32 bits)
+    {
+        TShVirtuaItems s;
+        s.FBits = bits;
+        return s;
+    }
     constexpr bool operator==(const TShVirtuaItems &) const = default;
 
 private:

@@ -23,7 +23,8 @@ using namespace ShellNs;
 
 namespace {
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_CTIME | STATX_BTIME;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_CTIME | STATX_BTIME;
 
 // Nanoseconds hold times between the years 1677 and 2262; a time outside
 // (a file dated 2400) is held at the nearest end instead of wrapping, so it
@@ -64,14 +65,11 @@ bool StatEntry(int dirfd, const char *name, TFsData &d, bool &folder)
     if (S_ISLNK(sx.stx_mode)) {
         d.flags |= efLink;
         struct statx target;
-        if (::statx(dirfd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &target) == 0)
-            folder = S_ISDIR(target.stx_mode);
-        else
-            d.flags |= efDangling; // dangling, a loop or unreachable: a plain file
+        if (::statx(dirfd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &target) == 0) folder = S_ISDIR(target.stx_mode);
+        else d.flags |= efDangling; // dangling, a loop or unreachable: a plain file
     }
     return true;
 }
-
 
 } // namespace
 
@@ -107,8 +105,14 @@ bool ShellNs::HasSubFolders(const QByteArray &path)
     int seen = 0;
     while (struct dirent *de = ::readdir(dir)) {
         if (de->d_name[0] == '.' && (!de->d_name[1] || (de->d_name[1] == '.' && !de->d_name[2]))) continue;
-        if (++seen > 10000) { found = true; break; }
-        if (de->d_type == DT_DIR) { found = true; break; }
+        if (++seen > 10000) {
+            found = true;
+            break;
+        }
+        if (de->d_type == DT_DIR) {
+            found = true;
+            break;
+        }
         if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
             struct statx sx;
             if (::statx(::dirfd(dir), de->d_name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) == 0 && S_ISDIR(sx.stx_mode)) {
@@ -127,7 +131,8 @@ bool ShellNs::IsHiddenName(const char *name, int length)
 }
 
 // Attributes of a file-system entry (ikFolder, ikFile) in a folder.
-quint32 ShellNs::FsEntryAttributes(PCItemIDList e, const QByteArray &fullPath, bool folderWritable, bool precise, quint32 mask)
+quint32 ShellNs::FsEntryAttributes(PCItemIDList e, const QByteArray &fullPath, bool folderWritable, bool precise,
+                                   quint32 mask)
 {
     TFsData d;
     if (!ReadFsData(e, d)) return 0;
@@ -164,7 +169,6 @@ bool ShellNs::WantEntry(quint32 flags, bool folder)
     return folder ? (flags & SHCONTF_FOLDERS) : (flags & SHCONTF_NONFOLDERS);
 }
 
-
 // ---- settings ----------------------------------------------------------------
 
 TSettings ShellNs::ReadSettings()
@@ -181,7 +185,6 @@ TSettings ShellNs::ReadSettings()
     s.homeTrash = JoinPath(CleanAbsolutePath(data), "Trash");
     return s;
 }
-
 
 bool EnumFsDirectory(const QByteArray &path, quint32 flags, const TShellFolder::TEnumSink &onItem,
                      const std::atomic_bool *stop)

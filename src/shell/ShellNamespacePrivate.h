@@ -20,9 +20,10 @@ bool WantsFullPath(quint32 flags);
 QString FsNameOf(PCItemIDList e);
 bool WantEntry(quint32 flags, bool folder);
 
-struct TSettings {
+struct TSettings
+{
     QByteArray home;
-    QByteArray desktop;   // existing XDG desktop directory, or empty
+    QByteArray desktop; // existing XDG desktop directory, or empty
     QByteArray homeTrash;
 };
 TSettings ReadSettings();

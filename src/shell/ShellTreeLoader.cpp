@@ -4,8 +4,7 @@
 
 TTreeListing::TTreeListing(quint64 node, PCItemIDList absolute, bool enumerate)
     : Node(node), Absolute(CopyItemID(absolute)), Enumerate(enumerate)
-{
-}
+{}
 
 TTreeListing::~TTreeListing()
 {
@@ -69,17 +68,20 @@ void ListTreeFolder(TTreeListing &listing, const TTreeListOptions &options, cons
     const TShItemIDType nodeType = level == 1 ? ItemIDType(listing.Absolute) : itUnknown;
     const quint32 flags = SHCONTF_FOLDERS | (options.IncludeHidden ? SHCONTF_INCLUDEHIDDEN : 0u);
     std::vector<TShellFolderItem *> items;
-    const bool ok = folder->EnumObjects(flags, [&](PItemIDList relative) {
-        TShellFolderItem *item = MakeItem(listing.Absolute, level, relative, folder);
-        const quint32 a = folder->AttributesOf(item->PartItemID(), kKindMask);
-        const TShItemIDType type = ItemIDTypeOf(level + 1, item->RootItemID(), a);
-        if (TreeSkipsChild(level, nodeType, type, a, options.Virtuals)) {
-            delete item;
-        } else {
-            items.push_back(item);
-        }
-        return !stop.load(std::memory_order_relaxed);
-    }, &stop);
+    const bool ok = folder->EnumObjects(
+        flags,
+        [&](PItemIDList relative) {
+            TShellFolderItem *item = MakeItem(listing.Absolute, level, relative, folder);
+            const quint32 a = folder->AttributesOf(item->PartItemID(), kKindMask);
+            const TShItemIDType type = ItemIDTypeOf(level + 1, item->RootItemID(), a);
+            if (TreeSkipsChild(level, nodeType, type, a, options.Virtuals)) {
+                delete item;
+            } else {
+                items.push_back(item);
+            }
+            return !stop.load(std::memory_order_relaxed);
+        },
+        &stop);
     if (stop.load(std::memory_order_relaxed)) {
         for (TShellFolderItem *item : items) delete item;
         return;

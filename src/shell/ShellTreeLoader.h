@@ -14,26 +14,28 @@
 #include <memory>
 #include <vector>
 
-struct TTreeListOptions {
+struct TTreeListOptions
+{
     bool IncludeHidden = true;
     TShVirtuaItems Virtuals{itBitBucket, itNetWork};
 };
 
 // One node's request and its answer.
-struct TTreeListing {
+struct TTreeListing
+{
     explicit TTreeListing(quint64 node, PCItemIDList absolute, bool enumerate);
     ~TTreeListing();
     TTreeListing(const TTreeListing &) = delete;
     TTreeListing &operator=(const TTreeListing &) = delete;
 
     // Request.
-    quint64 Node;           // the tree's key of the node
-    PItemIDList Absolute;   // owned copy of the node's root list
-    bool Enumerate;         // false: only a fresh item of the node itself
+    quint64 Node;         // the tree's key of the node
+    PItemIDList Absolute; // owned copy of the node's root list
+    bool Enumerate;       // false: only a fresh item of the node itself
 
     // Answer.
-    bool Ok = false;        // the folder could be bound and read
-    PShellFolder Folder;    // the node's folder (the desktop for the root)
+    bool Ok = false;     // the folder could be bound and read
+    PShellFolder Folder; // the node's folder (the desktop for the root)
     // The kept children in the folder's order, prefetched; owned until the
     // tree takes them (set the entry to nullptr).
     std::vector<TShellFolderItem *> Items;

@@ -53,7 +53,8 @@ bool EnsureTrashDir(const QByteArray &trash, bool createParents)
             ::mkdir(partial.constData(), 0700);
         }
     }
-    return EnsurePrivateDir(trash) && EnsurePrivateDir(JoinPath(trash, "files")) && EnsurePrivateDir(JoinPath(trash, "info"));
+    return EnsurePrivateDir(trash) && EnsurePrivateDir(JoinPath(trash, "files"))
+           && EnsurePrivateDir(JoinPath(trash, "info"));
 }
 
 // Percent-encodes a path for the Path key: everything but unreserved bytes and "/".
@@ -186,7 +187,8 @@ bool ReadTrashInfo(const QByteArray &filesPath, QByteArray *originalPath, QDateT
     for (const QByteArray &raw : QByteArray(buf, n).split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith("Path=")) path = QByteArray::fromPercentEncoding(line.mid(5));
-        else if (line.startsWith("DeletionDate=")) when = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
+        else if (line.startsWith("DeletionDate="))
+            when = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
     }
     if (path.isEmpty() || path.contains('\0')) return false;
     if (path[0] != '/') {
@@ -194,8 +196,7 @@ bool ReadTrashInfo(const QByteArray &filesPath, QByteArray *originalPath, QDateT
         // .../top/.Trash-uid/files/x or .../top/.Trash/uid/files/x.
         QByteArray trash = ParentOf(ParentOf(filesPath));
         QByteArray top = ParentOf(trash);
-        if (trash.mid(trash.lastIndexOf('/') + 1) == QByteArray::number(::getuid())
-            && top.endsWith("/.Trash"))
+        if (trash.mid(trash.lastIndexOf('/') + 1) == QByteArray::number(::getuid()) && top.endsWith("/.Trash"))
             top = ParentOf(top);
         path = JoinPath(top, path);
     }

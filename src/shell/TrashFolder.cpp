@@ -40,7 +40,8 @@ QList<QByteArray> VolumeTrashDirs(const QByteArray &top)
 namespace {
 
 // One trash directory and the top directory its relative paths start from.
-struct TTrashDir {
+struct TTrashDir
+{
     QByteArray path;
     QByteArray top; // empty for the home trash (its paths are absolute)
 };
@@ -90,7 +91,9 @@ QByteArray TrashBaseName(PCItemIDList e)
 class TTrashFolder : public TShellFolder
 {
 public:
-    explicit TTrashFolder(QByteArray homeTrash) : FHomeTrash(std::move(homeTrash)), FAbsolute(MakeVirtualItemID(vfTrash)) {}
+    explicit TTrashFolder(QByteArray homeTrash)
+        : FHomeTrash(std::move(homeTrash)), FAbsolute(MakeVirtualItemID(vfTrash))
+    {}
     ~TTrashFolder() override { FreeItemID(FAbsolute); }
 
     PCItemIDList AbsoluteID() const override { return FAbsolute; }
@@ -107,18 +110,21 @@ public:
             seen.insert(t.path);
             const QByteArray filesDir = JoinPath(t.path, "files");
             const QByteArray infoDir = JoinPath(t.path, "info");
-            EnumFsDirectory(filesDir, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, [&](PItemIDList id) {
-                TFsData d;
-                ReadFsData(id, d);
-                const QByteArray name = ElementName(id);
-                FreeItemID(id);
-                const QByteArray original = TrashInfoPath(JoinPath(infoDir, name + ".trashinfo"), t.top);
-                const QByteArray base = original.isEmpty() ? name : original.mid(original.lastIndexOf('/') + 1);
-                if (!(flags & SHCONTF_INCLUDEHIDDEN) && base.startsWith('.')) return true;
-                PItemIDList item = MakeFsItemID(ikTrashItem, d, JoinPath(filesDir, name) + '\0' + original);
-                if (item && !onItem(item)) go = false;
-                return go;
-            }, stop);
+            EnumFsDirectory(
+                filesDir, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
+                [&](PItemIDList id) {
+                    TFsData d;
+                    ReadFsData(id, d);
+                    const QByteArray name = ElementName(id);
+                    FreeItemID(id);
+                    const QByteArray original = TrashInfoPath(JoinPath(infoDir, name + ".trashinfo"), t.top);
+                    const QByteArray base = original.isEmpty() ? name : original.mid(original.lastIndexOf('/') + 1);
+                    if (!(flags & SHCONTF_INCLUDEHIDDEN) && base.startsWith('.')) return true;
+                    PItemIDList item = MakeFsItemID(ikTrashItem, d, JoinPath(filesDir, name) + '\0' + original);
+                    if (item && !onItem(item)) go = false;
+                    return go;
+                },
+                stop);
         }
         return true;
     }

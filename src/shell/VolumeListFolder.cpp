@@ -66,7 +66,8 @@ protected:
         if (ElementKind(e) != ikVolume) return 0;
         TFsData d;
         ReadFsData(e, d);
-        quint32 a = iaFolder | iaFileSystem | iaFileSysAncestor | iaHasSubFolder | iaDropTarget | iaCanLink | iaHasPropSheet;
+        quint32 a =
+            iaFolder | iaFileSystem | iaFileSysAncestor | iaHasSubFolder | iaDropTarget | iaCanLink | iaHasPropSheet;
         if (d.flags & efRemovable) a |= iaRemovable;
         return a;
     }

@@ -17,7 +17,8 @@
 
 // The volumes of after that are not in before (by mount point, file system
 // and source) and those of before that are not in after.
-struct TVolumeChanges {
+struct TVolumeChanges
+{
     QList<TVolume> Arrived;
     QList<TVolume> Removed;
     bool IsEmpty() const { return Arrived.isEmpty() && Removed.isEmpty(); }

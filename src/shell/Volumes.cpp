@@ -50,10 +50,10 @@ bool IsUnder(const QByteArray &path, const char *prefix)
 
 bool IsDiskFsType(const QByteArray &t)
 {
-    static const QSet<QByteArray> kDisk = {
-        "ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "msdos", "exfat", "ntfs", "ntfs3",
-        "fuseblk", "f2fs", "jfs", "reiserfs", "iso9660", "udf", "hfs", "hfsplus", "apfs",
-        "zfs", "bcachefs", "nilfs2", "ufs", "minix", "fuse.ntfs-3g", "fuse.exfat"};
+    static const QSet<QByteArray> kDisk = {"ext2",    "ext3", "ext4",  "xfs",          "btrfs",     "vfat", "msdos",
+                                           "exfat",   "ntfs", "ntfs3", "fuseblk",      "f2fs",      "jfs",  "reiserfs",
+                                           "iso9660", "udf",  "hfs",   "hfsplus",      "apfs",      "zfs",  "bcachefs",
+                                           "nilfs2",  "ufs",  "minix", "fuse.ntfs-3g", "fuse.exfat"};
     return kDisk.contains(t);
 }
 
@@ -134,10 +134,13 @@ void RefreshLocked(const QByteArray &text)
 
 bool IsNetworkFsType(const QByteArray &t)
 {
-    static const QSet<QByteArray> kNet = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs",
-        "9p", "davfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "fuse.gvfsd-fuse",
-        "fuse.s3fs", "fuse.glusterfs", "lustre", "gfs2", "ocfs2", "coda"};
+    static const QSet<QByteArray> kNet = {"nfs",         "nfs4",           "cifs",
+                                          "smb3",        "smbfs",          "ncpfs",
+                                          "afs",         "ceph",           "glusterfs",
+                                          "9p",          "davfs",          "fuse.sshfs",
+                                          "fuse.rclone", "fuse.davfs2",    "fuse.gvfsd-fuse",
+                                          "fuse.s3fs",   "fuse.glusterfs", "lustre",
+                                          "gfs2",        "ocfs2",          "coda"};
     return kNet.contains(t);
 }
 
@@ -184,12 +187,15 @@ QList<TVolume> ParseMountInfo(const QByteArray &text)
                 || (IsUnder(v.mountPoint, "/run") && !IsUnder(v.mountPoint, "/run/media")))
                 continue;
             const bool tmpVisible = v.fsType == "tmpfs"
-                && (v.mountPoint.startsWith("/media/") || v.mountPoint.startsWith("/run/media/") || v.mountPoint.startsWith("/mnt/"));
+                                    && (v.mountPoint.startsWith("/media/") || v.mountPoint.startsWith("/run/media/")
+                                        || v.mountPoint.startsWith("/mnt/"));
             if (!v.network && !IsDiskFsType(v.fsType) && !tmpVisible) continue;
         }
         v.removable = IsUnder(v.mountPoint, "/media") || IsUnder(v.mountPoint, "/run/media");
         // A later mount on the same point hides the earlier one.
-        all.erase(std::remove_if(all.begin(), all.end(), [&](const TVolume &o) { return o.mountPoint == v.mountPoint; }), all.end());
+        all.erase(
+            std::remove_if(all.begin(), all.end(), [&](const TVolume &o) { return o.mountPoint == v.mountPoint; }),
+            all.end());
         all.append(v);
     }
     if (std::none_of(all.begin(), all.end(), [](const TVolume &v) { return v.mountPoint == "/"; })) {

@@ -15,10 +15,11 @@
 #include <QList>
 #include <QString>
 
-struct TVolume {
+struct TVolume
+{
     QByteArray mountPoint; // absolute path bytes
     QByteArray fsType;
-    QByteArray device;     // mount source
+    QByteArray device; // mount source
     bool network = false;
     bool removable = false;
     quint64 deviceNumber = 0; // the mount's device (st_dev of its files), 0 when unknown

@@ -58,8 +58,8 @@ public:
     // A Count beyond the length gives the whole string, like StrLeft.
     static QString StrRight(const QString &S, int Count, TOperationType Operation);
     // 0 when not found. ioNormal counts characters, the others code units.
-    static int StrInStr(int Position, const QString &S, const QString &SubStr,
-                        TOperationFrom OperationFrom, TInStrOperation InStrOperation);
+    static int StrInStr(int Position, const QString &S, const QString &SubStr, TOperationFrom OperationFrom,
+                        TInStrOperation InStrOperation);
     // otByte: code-unit position -> character number; otNormal: character
     // number -> position of its last code unit. -1 on bad input.
     static int StrPosition(const QString &S, int Index, TOperationType Operation);
@@ -81,8 +81,7 @@ public:
 
     // S cut to at most MaxLength code units with "..." where the style says;
     // a surrogate pair is never split by the "..." cuts.
-    static QString StrStretch(const QString &S, int MaxLength, TStretchStyle Style,
-                              QChar Delimiter = DefaultDelimiter);
+    static QString StrStretch(const QString &S, int MaxLength, TStretchStyle Style, QChar Delimiter = DefaultDelimiter);
 
     static QString StrBin(quint32 Value, int Digits, bool Zero);
     static QString StrHex(quint32 Value, int Digits, bool Zero);

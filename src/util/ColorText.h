@@ -10,7 +10,10 @@
 using TColor = qint32;
 
 constexpr TColor ColorSystemBase = static_cast<TColor>(0xFF000000u);
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0xFF000000u | unsigned(index)); }
+constexpr TColor SystemColor(int index)
+{
+    return static_cast<TColor>(0xFF000000u | unsigned(index));
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -41,7 +44,10 @@ constexpr TColor clBtnShadow = SystemColor(16);
 constexpr TColor clGrayText = SystemColor(17);
 constexpr TColor clBtnText = SystemColor(18);
 
-inline bool IsSystemColor(TColor c) { return (static_cast<quint32>(c) & 0xFF000000u) == 0xFF000000u; }
+inline bool IsSystemColor(TColor c)
+{
+    return (static_cast<quint32>(c) & 0xFF000000u) == 0xFF000000u;
+}
 
 // Name when the value has one, else "$" and eight upper-case hex digits.
 QString ColorToString(TColor color);

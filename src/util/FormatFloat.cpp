@@ -17,14 +17,20 @@ QString FormatFloat(const QString &picture, double value)
         }
         if (c == u'"' || c == u'\'') {
             quote = c;
-            if (inNumber) { inNumber = false; afterNumber = true; }
+            if (inNumber) {
+                inNumber = false;
+                afterNumber = true;
+            }
             continue;
         }
         if (!afterNumber && (c == u'#' || c == u'0' || c == u',' || c == u'.')) {
             inNumber = true;
             digits += c;
         } else {
-            if (inNumber) { inNumber = false; afterNumber = true; }
+            if (inNumber) {
+                inNumber = false;
+                afterNumber = true;
+            }
             (afterNumber ? suffix : prefix) += c;
         }
     }

@@ -36,8 +36,7 @@ void TMemIniFile::Section::Reindex()
         if (lines[i].isKey) IndexFirst(keyIndex, lines[i].key, i);
 }
 
-TMemIniFile::TMemIniFile(const QString &fileName)
-    : m_fileName(fileName)
+TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
 {
     QString text;
     if (ReadTextFile(fileName, &text)) SetText(text);

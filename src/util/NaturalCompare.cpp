@@ -8,9 +8,15 @@
 
 namespace {
 
-template <class C> inline bool IsDigit(C c) { return c >= C('0') && c <= C('9'); }
+template <class C> inline bool IsDigit(C c)
+{
+    return c >= C('0') && c <= C('9');
+}
 
-inline char16_t AsciiLower(char16_t u) { return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u; }
+inline char16_t AsciiLower(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+}
 
 // The collation base of every code unit from 0x80 up: accents and other
 // marks taken off (the first character of the canonical decomposition, or of
@@ -112,8 +118,7 @@ template <Side S, class C> inline char16_t Folded(C c)
 // The one algorithm behind every entry point. With WithTie the raw code
 // units are available and the tie-break is computed on the way; otherwise
 // the result is the primary order only.
-template <Side SA, Side SB, bool WithTie, class A, class B>
-int Core(const A *a, qsizetype na, const B *b, qsizetype nb)
+template <Side SA, Side SB, bool WithTie, class A, class B> int Core(const A *a, qsizetype na, const B *b, qsizetype nb)
 {
     qsizetype i = 0, j = 0;
     int tie = 0;
@@ -153,7 +158,10 @@ int Core(const A *a, qsizetype na, const B *b, qsizetype nb)
     return tie;
 }
 
-inline const char16_t *Units(QStringView s) { return s.utf16(); }
+inline const char16_t *Units(QStringView s)
+{
+    return s.utf16();
+}
 
 inline bool AllAscii(QStringView s)
 {

@@ -10,7 +10,10 @@
 
 // Bytes of a file name or path to text. Thread-safe.
 QString DecodeFileName(const char *bytes, qsizetype length);
-inline QString DecodeFileName(const QByteArray &bytes) { return DecodeFileName(bytes.constData(), bytes.size()); }
+inline QString DecodeFileName(const QByteArray &bytes)
+{
+    return DecodeFileName(bytes.constData(), bytes.size());
+}
 
 // Text back to the exact bytes it was decoded from. Thread-safe.
 QByteArray EncodeFileName(QStringView text);

@@ -15,8 +15,7 @@
 
 // Owning list of records of type T. Positions are 0-based; a position
 // outside the list is a caller error (checked by an assertion).
-template <typename T>
-class TRecordListBase
+template <typename T> class TRecordListBase
 {
 public:
     TRecordListBase() = default;
@@ -26,8 +25,7 @@ public:
         if (this != &other) {
             std::vector<std::unique_ptr<T>> copy;
             copy.reserve(other.m_items.size());
-            for (const auto &item : other.m_items)
-                copy.push_back(item ? std::make_unique<T>(*item) : nullptr);
+            for (const auto &item : other.m_items) copy.push_back(item ? std::make_unique<T>(*item) : nullptr);
             m_items = std::move(copy);
         }
         return *this;
@@ -44,8 +42,7 @@ public:
     {
         Q_ASSERT(index >= 0 && index < GetCount());
         auto &slot = m_items[size_t(index)];
-        if (!slot)
-            slot = std::make_unique<T>();
+        if (!slot) slot = std::make_unique<T>();
         return *slot;
     }
     const T &GetItem(int index) const { return const_cast<TRecordListBase *>(this)->GetItem(index); }
@@ -91,7 +88,7 @@ private:
 // One node of the favorites tree.
 struct TRecListItem
 {
-    qint32 iLevel = 0;      // depth, 0 for the top level
+    qint32 iLevel = 0; // depth, 0 for the top level
     QString sTitle;
     QString sPath;          // empty for a group (a node that only holds children)
     QString sMenuName;      // set when the favorites menu is built; never stored
@@ -99,8 +96,7 @@ struct TRecListItem
 };
 
 class TRecordList : public TRecordListBase<TRecListItem>
-{
-};
+{};
 
 // Title of the placeholder record at position 0 of every favorites list.
 QString FavoritePlaceholderTitle();

@@ -20,8 +20,7 @@ void ParseTabColorLines(const QStringList &lines, TRecordListX &list)
     for (const QString &line : lines) {
         const QStringList fields = SplitText(line, QStringLiteral("|"));
         const qsizetype n = fields.size();
-        if (n < 4)
-            continue;
+        if (n < 4) continue;
         TRecListItemX item;
         item.sPath = fields.mid(0, n - 3).join(u'|');
         item.clFont = StringToColorDef(fields[n - 3], TabColorDefaultFont);
@@ -34,8 +33,7 @@ void ParseTabColorLines(const QStringList &lines, TRecordListX &list)
 bool ReadTabColorFile(const QString &path, TRecordListX &list)
 {
     QString text;
-    if (!ReadTextFile(path, &text))
-        return false;
+    if (!ReadTextFile(path, &text)) return false;
     ParseTabColorLines(SplitLines(text), list);
     return true;
 }

@@ -15,8 +15,7 @@ struct TRecListItemX
 };
 
 class TRecordListX : public TRecordListBase<TRecListItemX>
-{
-};
+{};
 
 // Colours given to an entry whose colour text does not convert: the
 // defaults of inactive tabs.

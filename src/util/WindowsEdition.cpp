@@ -65,8 +65,7 @@ QString Server2003Edition(int architecture, quint32 suite)
 
 QString GetWindowsOSDescription(const TOSVersionInputs &in)
 {
-    if (!in.basicAvailable)
-        return QString();
+    if (!in.basicAvailable) return QString();
     // What the missing calls would have told is simply unknown.
     const int productType = in.extendedAvailable ? in.productType : 0;
     const quint32 suite = in.extendedAvailable ? in.suiteMask : 0;
@@ -77,23 +76,17 @@ QString GetWindowsOSDescription(const TOSVersionInputs &in)
 
     QString text = QStringLiteral("Windows");
     switch (in.platformId) {
-    case 0:
-        text += QStringLiteral("%1.%2(Win32s)").arg(in.major).arg(in.minor);
-        break;
+    case 0: text += QStringLiteral("%1.%2(Win32s)").arg(in.major).arg(in.minor); break;
     case 1: {
         const quint32 build = in.build & 0xFFFFu;
         if (in.minor == 0) {
             text += QStringLiteral("95");
-            if (build == 1111)
-                text += QStringLiteral(" OSR2");
-            else if (build == 1212 || build == 1213)
-                text += QStringLiteral(" OSR2.1");
-            else if (build >= 1214 && build <= 9999)
-                text += QStringLiteral(" OSR2.5");
+            if (build == 1111) text += QStringLiteral(" OSR2");
+            else if (build == 1212 || build == 1213) text += QStringLiteral(" OSR2.1");
+            else if (build >= 1214 && build <= 9999) text += QStringLiteral(" OSR2.5");
         } else if (in.minor == 10) {
             text += QStringLiteral("98");
-            if (build >= 2222 && build <= 9999)
-                text += QStringLiteral(" Second Edition");
+            if (build >= 2222 && build <= 9999) text += QStringLiteral(" Second Edition");
         } else if (in.minor == 90) {
             text += QStringLiteral("Me");
         }
@@ -108,15 +101,14 @@ QString GetWindowsOSDescription(const TOSVersionInputs &in)
             text += QStringLiteral("2000 ") + (workstation ? QStringLiteral("Professional") : QStringLiteral("Server"));
         } else if (in.major == 5 && in.minor == 1) {
             if (workstation)
-                text += QStringLiteral("XP ") + ((suite & 0x200) ? QStringLiteral("Home Edition") : QStringLiteral("Professional"));
-            else
-                text += QStringLiteral("Server 2003");
+                text += QStringLiteral("XP ")
+                        + ((suite & 0x200) ? QStringLiteral("Home Edition") : QStringLiteral("Professional"));
+            else text += QStringLiteral("Server 2003");
         } else if (in.major == 5 && in.minor == 2 && workstation && arch == 9) {
             text += QStringLiteral("XP Professional x64 Edition");
         } else if (in.major == 5 && in.minor == 2 && serverClass) {
             text += QStringLiteral("Server 2003 ");
-            if (in.isR2)
-                text += QStringLiteral("R2 ");
+            if (in.isR2) text += QStringLiteral("R2 ");
             text += Server2003Edition(arch, suite);
         } else if (in.major == 6 && (in.minor == 0 || in.minor == 1)) {
             if (workstation) {
@@ -134,10 +126,8 @@ QString GetWindowsOSDescription(const TOSVersionInputs &in)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
-    if (!servicePack.isEmpty())
-        text += QStringLiteral(" [%1]").arg(servicePack);
+    if (!servicePack.isEmpty()) text += QStringLiteral(" [%1]").arg(servicePack);
     return text;
 }

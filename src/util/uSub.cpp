@@ -42,11 +42,9 @@ bool IsDirectory(const QString &path)
 
 QString RealPath(const QString &path)
 {
-    if (path.isEmpty())
-        return QString();
+    if (path.isEmpty()) return QString();
     char *resolved = ::realpath(EncodeFileName(path).constData(), nullptr);
-    if (!resolved)
-        return QString();
+    if (!resolved) return QString();
     const QString result = DecodeFileName(resolved, qsizetype(std::strlen(resolved)));
     std::free(resolved);
     return result;
@@ -56,8 +54,7 @@ QString ReadLink(const QString &path)
 {
     QByteArray buffer(PATH_MAX, Qt::Uninitialized);
     const ssize_t n = ::readlink(EncodeFileName(path).constData(), buffer.data(), size_t(buffer.size()));
-    if (n <= 0 || n >= buffer.size())
-        return QString();
+    if (n <= 0 || n >= buffer.size()) return QString();
     return DecodeFileName(buffer.constData(), qsizetype(n));
 }
 
@@ -66,16 +63,13 @@ QString ReadLink(const QString &path)
 QByteArray ReadFileBytes(const QString &path, qint64 maxBytes)
 {
     const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
+    if (fd < 0) return QByteArray();
     QByteArray data;
     char buffer[8192];
     while (data.size() < maxBytes) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         data.append(buffer, qsizetype(n));
     }
     ::close(fd);
@@ -120,37 +114,29 @@ QString UnescapeDesktopValue(const QString &value)
 
 bool ReadDesktopEntry(const QString &path, DesktopEntry &entry)
 {
-    if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
-        return false;
+    if (!path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) return false;
     struct stat st;
     // A link file is a few lines; refuse anything that is not a small regular file.
-    if (!StatPath(path, st) || !S_ISREG(st.st_mode) || st.st_size > 256 * 1024)
-        return false;
+    if (!StatPath(path, st) || !S_ISREG(st.st_mode) || st.st_size > 256 * 1024) return false;
     const QString text = QString::fromUtf8(ReadFileBytes(path, 256 * 1024));
     bool inGroup = false;
     bool found = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
             inGroup = line == QStringView(u"[Desktop Entry]");
             found = found || inGroup;
             continue;
         }
-        if (!inGroup)
-            continue;
+        if (!inGroup) continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QStringView key = line.left(eq).trimmed();
         const QString value = UnescapeDesktopValue(line.mid(eq + 1).trimmed().toString());
-        if (key == QStringView(u"Type"))
-            entry.type = value;
-        else if (key == QStringView(u"URL"))
-            entry.url = value;
-        else if (key == QStringView(u"Path"))
-            entry.path = value;
+        if (key == QStringView(u"Type")) entry.type = value;
+        else if (key == QStringView(u"URL")) entry.url = value;
+        else if (key == QStringView(u"Path")) entry.path = value;
     }
     return found;
 }
@@ -159,8 +145,7 @@ bool ReadDesktopEntry(const QString &path, DesktopEntry &entry)
 // absolute paths; anything else (web addresses) has no path.
 QString DesktopUrlToPath(const QString &url)
 {
-    if (url.startsWith(u'/'))
-        return url;
+    if (url.startsWith(u'/')) return url;
     const QByteArray path = LocalPathOfFileUrl(EncodeFileName(url));
     return path.isEmpty() ? QString() : DecodeFileName(path);
 }
@@ -168,10 +153,8 @@ QString DesktopUrlToPath(const QString &url)
 bool IsDesktopLink(const QString &path, DesktopEntry *entry = nullptr)
 {
     DesktopEntry e;
-    if (!ReadDesktopEntry(path, e) || e.type != QLatin1String("Link"))
-        return false;
-    if (entry)
-        *entry = e;
+    if (!ReadDesktopEntry(path, e) || e.type != QLatin1String("Link")) return false;
+    if (entry) *entry = e;
     return true;
 }
 
@@ -186,13 +169,11 @@ void ListInto(const QString &folder, QStringList &out)
     {
         const QByteArray folderBytes = EncodeFileName(folder);
         std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folderBytes.constData()), ::closedir);
-        if (!dir)
-            return;
+        if (!dir) return;
         const int fd = ::dirfd(dir.get());
         while (const dirent *d = ::readdir(dir.get())) {
             const char *n = d->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
             bool directory = d->d_type == DT_DIR;
             if (d->d_type == DT_UNKNOWN) {
                 struct stat st;
@@ -204,26 +185,22 @@ void ListInto(const QString &folder, QStringList &out)
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return NaturalCompare(a.name, b.name) < 0; });
     for (const Entry &e : entries) {
-        if (e.directory)
-            ListInto(folder + e.name + u'/', out);
-        else
-            out.append(folder + e.name);
+        if (e.directory) ListInto(folder + e.name + u'/', out);
+        else out.append(folder + e.name);
     }
 }
 
 QString ReadSmallFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    if (!file.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(file.read(64 * 1024));
 }
 
 QString KernelRelease()
 {
     struct utsname u;
-    if (::uname(&u) != 0)
-        return QString();
+    if (::uname(&u) != 0) return QString();
     return QString::fromUtf8(u.release);
 }
 
@@ -231,15 +208,13 @@ QString KernelRelease()
 
 QString IncludeLastBackslash(const QString &path, QChar delimiter)
 {
-    if (path.isEmpty() || path.back() == delimiter)
-        return path;
+    if (path.isEmpty() || path.back() == delimiter) return path;
     return path + delimiter;
 }
 
 QString ExcludeLastBackslash(const QString &path, QChar delimiter)
 {
-    if (path.size() > 1 && path.back() == delimiter)
-        return path.left(path.size() - 1);
+    if (path.size() > 1 && path.back() == delimiter) return path.left(path.size() - 1);
     return path;
 }
 
@@ -265,11 +240,9 @@ QString GetQuickLaunchDir()
 
 QDateTime FileTimeToLocalDateTime(FileTime time)
 {
-    if (time.dwLowDateTime == 0 || time.dwHighDateTime == 0)
-        return QDateTime();
+    if (time.dwLowDateTime == 0 || time.dwHighDateTime == 0) return QDateTime();
     const quint64 ticks = (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    if (ticks >> 63)
-        return QDateTime();
+    if (ticks >> 63) return QDateTime();
     constexpr qint64 epochOffsetMs = 11644473600000LL; // 1601-01-01 to 1970-01-01
     const qint64 ms = qint64(ticks / 10000) - epochOffsetMs;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
@@ -277,12 +250,10 @@ QDateTime FileTimeToLocalDateTime(FileTime time)
 
 FileTime DateTimeToFileTime(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
-        return FileTime{};
+    if (!dateTime.isValid()) return FileTime{};
     constexpr qint64 epochOffsetMs = 11644473600000LL;
     const qint64 ms = dateTime.toMSecsSinceEpoch() + epochOffsetMs;
-    if (ms <= 0)
-        return FileTime{};
+    if (ms <= 0) return FileTime{};
     const quint64 ticks = quint64(ms) * 10000u;
     return FileTime{quint32(ticks & 0xFFFFFFFFu), quint32(ticks >> 32)};
 }
@@ -290,48 +261,38 @@ FileTime DateTimeToFileTime(const QDateTime &dateTime)
 bool IsShortcut(const QString &path)
 {
     struct stat st;
-    if (!LstatPath(path, st))
-        return false;
-    if (S_ISLNK(st.st_mode))
-        return true;
+    if (!LstatPath(path, st)) return false;
+    if (S_ISLNK(st.st_mode)) return true;
     return S_ISREG(st.st_mode) && IsDesktopLink(path);
 }
 
 QString ResolveShortcut(const QString &path)
 {
     struct stat st;
-    if (!LstatPath(path, st))
-        return QString();
+    if (!LstatPath(path, st)) return QString();
     if (S_ISLNK(st.st_mode)) {
         const QString real = RealPath(path);
-        if (!real.isEmpty())
-            return real;
+        if (!real.isEmpty()) return real;
         // A dangling chain: follow it by hand to the last name it reaches.
         QString current = path;
         for (int hop = 0; hop < 40; ++hop) {
             const QString target = ReadLink(current);
-            if (target.isEmpty())
-                return QString();
+            if (target.isEmpty()) return QString();
             current = QDir::cleanPath(target.startsWith(u'/') ? target : FolderPart(current) + target);
-            if (!LstatPath(current, st) || !S_ISLNK(st.st_mode))
-                return current;
+            if (!LstatPath(current, st) || !S_ISLNK(st.st_mode)) return current;
         }
         return QString(); // a loop
     }
     DesktopEntry entry;
-    if (!S_ISREG(st.st_mode) || !IsDesktopLink(path, &entry))
-        return QString();
-    if (!entry.url.isEmpty())
-        return DesktopUrlToPath(entry.url);
+    if (!S_ISREG(st.st_mode) || !IsDesktopLink(path, &entry)) return QString();
+    if (!entry.url.isEmpty()) return DesktopUrlToPath(entry.url);
     return entry.path.startsWith(u'/') ? entry.path : QString();
 }
 
 QString FolderOfPath(const QString &path, QChar delimiter)
 {
-    if (path.isEmpty())
-        return QString();
-    if (IsDirectory(path))
-        return path;
+    if (path.isEmpty()) return QString();
+    if (IsDirectory(path)) return path;
     if (IsShortcut(path)) {
         const QString target = ResolveShortcut(path);
         return IsDirectory(target) ? target : QString();
@@ -344,8 +305,7 @@ bool SplitFolderAndName(const QString &path, QString &folder, QString &name, QCh
 {
     folder.clear();
     name.clear();
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     if (IsDirectory(path)) {
         folder = path;
         return true;
@@ -370,16 +330,14 @@ QString MakeDoubleNullList(const QStringList &paths)
 
 void ListFilesRecursive(const QString &folder, QStringList &out)
 {
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     ListInto(IncludeLastBackslash(folder), out);
 }
 
 QStringList SplitText(const QString &text, const QString &separator)
 {
     QStringList pieces;
-    if (text.isEmpty())
-        return pieces;
+    if (text.isEmpty()) return pieces;
     if (separator.isEmpty()) {
         pieces.append(text);
         return pieces;
@@ -414,13 +372,10 @@ int OSVersionNumberFrom(const QString &release)
             ++i;
         }
         numbers[count++] = value;
-        if (i < release.size() && release[i] == u'.')
-            ++i;
-        else
-            break;
+        if (i < release.size() && release[i] == u'.') ++i;
+        else break;
     }
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     return std::min(numbers[0], 2000) * 1000000 + std::min(numbers[1], 99) * 10000 + numbers[2];
 }
 
@@ -433,16 +388,14 @@ QString OsReleasePrettyName(const QString &osRelease)
 {
     for (QStringView line : QStringView(osRelease).split(u'\n')) {
         line = line.trimmed();
-        if (!line.startsWith(QLatin1String("PRETTY_NAME=")))
-            continue;
+        if (!line.startsWith(QLatin1String("PRETTY_NAME="))) continue;
         QStringView value = line.mid(12);
         QString out;
         if (!value.isEmpty() && (value[0] == u'"' || value[0] == u'\'')) {
             const QChar quote = value[0];
             for (qsizetype i = 1; i < value.size(); ++i) {
                 const QChar c = value[i];
-                if (c == quote)
-                    break;
+                if (c == quote) break;
                 if (c == u'\\' && quote == u'"' && i + 1 < value.size()) {
                     out += value[++i];
                     continue;
@@ -460,13 +413,10 @@ QString OsReleasePrettyName(const QString &osRelease)
 QString GetOSDescription()
 {
     QString pretty = OsReleasePrettyName(ReadSmallFile(QStringLiteral("/etc/os-release")));
-    if (pretty.isEmpty())
-        pretty = OsReleasePrettyName(ReadSmallFile(QStringLiteral("/usr/lib/os-release")));
+    if (pretty.isEmpty()) pretty = OsReleasePrettyName(ReadSmallFile(QStringLiteral("/usr/lib/os-release")));
     QString text = QStringLiteral("Linux");
-    if (!pretty.isEmpty())
-        text += u' ' + pretty;
+    if (!pretty.isEmpty()) text += u' ' + pretty;
     const QString release = KernelRelease();
-    if (!release.isEmpty())
-        text += QStringLiteral(" [") + release + u']';
+    if (!release.isEmpty()) text += QStringLiteral(" [") + release + u']';
     return text;
 }

@@ -26,14 +26,12 @@ QString Xdo(const QStringList &args)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-template <typename F>
-bool Until(F done, int timeoutMs = 15000)
+template <typename F> bool Until(F done, int timeoutMs = 15000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
+        if (t.elapsed() > timeoutMs) return false;
         QThread::msleep(50);
     }
     return true;
@@ -67,17 +65,20 @@ struct RealWindow : ::testing::Test
         program.start(BRELLIN_EXE, {"-new"});
         ASSERT_TRUE(program.waitForStarted(30000));
         const QString pid = QString::number(program.processId());
-        ASSERT_TRUE(Until([&] {
-            window = Xdo({"search", "--onlyvisible", "--pid", pid, "--name", "^Brellin$"}).section('\n', 0, 0);
-            return !window.isEmpty();
-        }, 30000));
+        ASSERT_TRUE(Until(
+            [&] {
+                window = Xdo({"search", "--onlyvisible", "--pid", pid, "--name", "^Brellin$"}).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            30000));
         QThread::msleep(500); // first show and layout
         Xdo({"windowfocus", "--sync", window});
     }
     // Visible windows of the program: the main window, plus one per open menu.
     int VisibleWindows()
     {
-        const QString out = Xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
+        const QString out =
+            Xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
         return out.isEmpty() ? 0 : int(out.split('\n').size());
     }
     // A right-button stroke from a point of the window, one move per leg.
@@ -103,8 +104,8 @@ TEST_F(RealWindow, GesturesContextMenusAndBoundKeys)
     options.WriteBool("Option", "MouseGesture", true);
     options.WriteBool("Option", "ShortCut", true);
     ASSERT_TRUE(options.UpdateFile());
-    ASSERT_TRUE(WriteTextFile(base.filePath("mouseg.ini"),
-                              QStringLiteral("mnuTabClose|↓→\r\nmnuShowToolBarAddress|↓←\r\n")));
+    ASSERT_TRUE(
+        WriteTextFile(base.filePath("mouseg.ini"), QStringLiteral("mnuTabClose|↓→\r\nmnuShowToolBarAddress|↓←\r\n")));
     TMemIniFile keys(base.filePath("ShortCut.ini"));
     keys.WriteString("ShortCut", "mnuFileExit", "Ctrl+Q");
     ASSERT_TRUE(keys.UpdateFile());

@@ -52,10 +52,11 @@ struct MainFormBrowse : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid() && folder.isValid());
-        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        });
+        previous =
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                messages << text;
+                return answer;
+            });
         for (const char *name : {"a.txt", "b.txt"}) {
             QFile f(folder.path() + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -64,8 +65,10 @@ struct MainFormBrowse : ::testing::Test
         QDir(folder.path()).mkdir("sub");
         form = std::make_unique<TMainForm>(base.path() + "/", QStringList{folder.path()});
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->isVisible() && !form->ShellListViewEx->IsBusy() &&
-                                         form->ShellListViewEx->FileList()->Count() == 3; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return form->isVisible() && !form->ShellListViewEx->IsBusy()
+                   && form->ShellListViewEx->FileList()->Count() == 3;
+        }));
     }
     void TearDown() override
     {

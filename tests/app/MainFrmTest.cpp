@@ -1,10 +1,10 @@
-#include "app/CoolBand.h"
 #include "app/MainFrm.h"
-#include "shell/ui/ShellListViewEx.h"
+#include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "app/RunningProgram.h"
 #include "app/SingleInstance.h"
+#include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/FullDisk.h"
 #include "util/IniFile.h"
@@ -19,9 +19,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -33,14 +33,12 @@
 namespace {
 
 // Runs the event loop until `done` holds or the deadline passes.
-template <typename F>
-bool WaitFor(F done, int timeoutMs = 20000)
+template <typename F> bool WaitFor(F done, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
+        if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -57,11 +55,11 @@ struct MainFormFixture : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
-                                           QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        });
+        previous =
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                messages << text;
+                return answer;
+            });
     }
     void TearDown() override { SetMsgBoxHandler(previous); }
 
@@ -83,8 +81,7 @@ struct MainFormFixture : ::testing::Test
     void WriteIni(const QString &fileName, const QList<std::tuple<QString, QString, QString>> &values)
     {
         TMemIniFile ini(fileName);
-        for (const auto &[section, key, value] : values)
-            ini.WriteString(section, key, value);
+        for (const auto &[section, key, value] : values) ini.WriteString(section, key, value);
         ASSERT_TRUE(ini.UpdateFile());
     }
 };
@@ -201,17 +198,14 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
     TMemIniFile written(ini);
     for (const auto &[section, key, value] : values) {
         // Visible bands take the width the layout gives them.
-        if (key == "CoolBarWidth1")
-            continue;
+        if (key == "CoolBarWidth1") continue;
         EXPECT_EQ(written.ReadString(section, key, "missing"), value) << qPrintable(section + "/" + key);
     }
     const QList<std::tuple<QString, QString, QString>> closeKeys = {
-        {"Option", "ShowHiddenItem", "0"}, {"Option", "ShowGridLines", "1"},
-        {"Option", "TabTree", "0"},        {"Menu", "mnuFavoriteStandard", "1"},
-        {"Menu", "mnuFavTreeDbl", "0"},    {"Menu", "mnulstCloseDbl", "0"},
-        {"Menu", "mnulstHistDbl", "1"},    {"Menu", "mnuShowGrid", "1"},
-        {"FCA", "rdoMode", "1"},          {"Option", "ShortCut", "1"},
-        {"Option", "CustomToolBar", "1"},
+        {"Option", "ShowHiddenItem", "0"},    {"Option", "ShowGridLines", "1"}, {"Option", "TabTree", "0"},
+        {"Menu", "mnuFavoriteStandard", "1"}, {"Menu", "mnuFavTreeDbl", "0"},   {"Menu", "mnulstCloseDbl", "0"},
+        {"Menu", "mnulstHistDbl", "1"},       {"Menu", "mnuShowGrid", "1"},     {"FCA", "rdoMode", "1"},
+        {"Option", "ShortCut", "1"},          {"Option", "CustomToolBar", "1"},
     };
     for (const auto &[section, key, value] : closeKeys)
         EXPECT_EQ(written.ReadString(section, key, "missing"), value) << qPrintable(section + "/" + key);
@@ -226,8 +220,11 @@ TEST_F(MainFormFixture, LayoutKeysRoundTrip)
 TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
 {
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
-    WriteIni(ini, {{"Form", "Top", "20"}, {"Form", "Left", "10"}, {"Form", "Width", "640"},
-                   {"Form", "Height", "480"}, {"Form", "Splitter1", "150"}});
+    WriteIni(ini, {{"Form", "Top", "20"},
+                   {"Form", "Left", "10"},
+                   {"Form", "Width", "640"},
+                   {"Form", "Height", "480"},
+                   {"Form", "Splitter1", "150"}});
     {
         auto form = MakeForm();
         Show(*form);
@@ -277,8 +274,11 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
 TEST_F(MainFormFixture, BandIdsOutsideTheBandsLeaveTheOrder)
 {
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
-    WriteIni(ini, {{"Form", "CoolBarID0", "7"}, {"Form", "CoolBarID1", "-1"}, {"Form", "CoolBarID2", "x"},
-                   {"Form", "CoolBarID3", "4"}, {"Form", "CoolBarID4", "3"}});
+    WriteIni(ini, {{"Form", "CoolBarID0", "7"},
+                   {"Form", "CoolBarID1", "-1"},
+                   {"Form", "CoolBarID2", "x"},
+                   {"Form", "CoolBarID3", "4"},
+                   {"Form", "CoolBarID4", "3"}});
     auto form = MakeForm();
     // "x" reads as the default ID 2, which is already there.
     EXPECT_EQ(form->BandOrder(), QList<int>({0, 1, 2, 4, 3}));
@@ -300,7 +300,7 @@ TEST_F(MainFormFixture, DamagedOptionFilesStartWithDefaults)
 {
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
     const QList<QByteArray> contents = {
-        QByteArray("\xff\xfe[Fo", 5),                      // truncated UTF-16
+        QByteArray("\xff\xfe[Fo", 5),                                // truncated UTF-16
         QByteArray("\xff\xfe[\0F\0o\0r\0m\0]\0\r\0\n\0T\0o\0p", 23), // odd length
         QByteArray(4096, '\0'),
         QByteArray("\x01\x02\x03garbage]]]=[[[\n==\n[Form\nWidth=abc\nHeight=\n"),
@@ -375,9 +375,12 @@ TEST_F(MainFormFixture, LoadedBandLayoutIsWrittenBackAtOnce)
     form->tBarDrive->addAction("/");
     form->tBarLink->addAction("リンク");
     ASSERT_TRUE(WaitFor([&] { return form->tBarDrive->isVisible() && form->tBarLink->isVisible(); }));
-    WriteIni(ini, {{"DefaultForm", "CoolBarID0", "4"}, {"DefaultForm", "CoolBarID1", "2"},
-                   {"DefaultForm", "CoolBarID2", "1"}, {"DefaultForm", "CoolBarID3", "3"},
-                   {"DefaultForm", "CoolBarID4", "0"}, {"DefaultForm", "CoolBarBreak1", "0"}});
+    WriteIni(ini, {{"DefaultForm", "CoolBarID0", "4"},
+                   {"DefaultForm", "CoolBarID1", "2"},
+                   {"DefaultForm", "CoolBarID2", "1"},
+                   {"DefaultForm", "CoolBarID3", "3"},
+                   {"DefaultForm", "CoolBarID4", "0"},
+                   {"DefaultForm", "CoolBarBreak1", "0"}});
     form->FindCommand("mnuSettingLoad")->trigger();
     EXPECT_EQ(form->BandOrder(), QList<int>({4, 2, 1, 3, 0}));
     EXPECT_EQ(form->tBarLink->y(), form->tBarDrive->y());
@@ -435,8 +438,7 @@ TEST_F(MainFormFixture, OptionsReachRecordAndControlsAndAreWrittenBack)
     ASSERT_TRUE(QFile::remove(ini));
     ASSERT_TRUE(QDir().mkpath(ini));
     EXPECT_FALSE(form->SaveOptions());
-    EXPECT_EQ(messages.join('|').toStdString(),
-              (ini + QStringLiteral("\nに書き込みできませんでした")).toStdString());
+    EXPECT_EQ(messages.join('|').toStdString(), (ini + QStringLiteral("\nに書き込みできませんでした")).toStdString());
 }
 
 TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
@@ -472,8 +474,7 @@ TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
     Show(*form);
     form->activateWindow();
     WaitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000);
-    if (QApplication::activeWindow() != form.get())
-        GTEST_SKIP() << "the platform does not activate windows";
+    if (QApplication::activeWindow() != form.get()) GTEST_SKIP() << "the platform does not activate windows";
     form->ShellListViewEx->setFocus();
 
     // Ctrl+0 of the visible menu toggles the side pane.
@@ -548,9 +549,9 @@ TEST_F(MainFormFixture, SettingsFilesThatAreNoRegularFilesDoNotStallTheStart)
         // A private zero device (root only; else a FIFO) behind the link:
         // the machine's /dev/zero is never put at stake.
         const QByteArray device = QFile::encodeName(base.path() + "/zero");
-        if (kind == 0)
-            ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-        else if (::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 || ::mkfifo(device.constData(), 0600) == 0)
+        if (kind == 0) ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else if (::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0
+                 || ::mkfifo(device.constData(), 0600) == 0)
             ASSERT_TRUE(QFile::link(QFile::decodeName(device), ini));
         ASSERT_EQ(::mkfifo(QFile::encodeName(base.path() + "/DirList.ini").constData(), 0600), 0);
         QProcess program;
@@ -568,8 +569,7 @@ TEST_F(MainFormFixture, SettingsFilesThatAreNoRegularFilesDoNotStallTheStart)
         // Not replaced: the settings are reported as not written.
         EXPECT_FALSE(QFileInfo(ini).isFile()) << kind;
         EXPECT_NE(program.exitCode(), 0) << kind;
-        if (kind == 1)
-            EXPECT_FALSE(QFileInfo(QFile::decodeName(device)).isFile());
+        if (kind == 1) EXPECT_FALSE(QFileInfo(QFile::decodeName(device)).isFile());
     }
 }
 
@@ -585,18 +585,16 @@ TEST_F(MainFormFixture, FullDiskAtCloseKeepsTheOptionFileAndReportsIt)
     const QByteArray before = seeded.readAll();
 
     // The program is started, waits for its signal handlers, and is closed.
-    const QString script = QStringLiteral(
-        "\"$0\" -new & pid=$!\n"
-        "for i in $(seq 300); do\n"
-        "  mask=$(sed -n 's/^SigCgt:\\t*//p' /proc/$pid/status 2>/dev/null)\n"
-        "  [ -n \"$mask\" ] && [ $(( 0x$mask & 0x4000 )) -ne 0 ] && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "kill -TERM $pid; wait $pid");
-    const FullDiskRun run = RunOnFullDisk(mount.path(), seed.path(), out.path(), "sh",
-                                          {"-c", script, BRELLIN_EXE}, ProgramEnvironment(mount.path()));
-    if (!run.mounted)
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
+    const QString script = QStringLiteral("\"$0\" -new & pid=$!\n"
+                                          "for i in $(seq 300); do\n"
+                                          "  mask=$(sed -n 's/^SigCgt:\\t*//p' /proc/$pid/status 2>/dev/null)\n"
+                                          "  [ -n \"$mask\" ] && [ $(( 0x$mask & 0x4000 )) -ne 0 ] && break\n"
+                                          "  sleep 0.1\n"
+                                          "done\n"
+                                          "kill -TERM $pid; wait $pid");
+    const FullDiskRun run = RunOnFullDisk(mount.path(), seed.path(), out.path(), "sh", {"-c", script, BRELLIN_EXE},
+                                          ProgramEnvironment(mount.path()));
+    if (!run.mounted) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
     EXPECT_NE(run.exitCode, 0) << run.output.constData();
     EXPECT_TRUE(run.output.contains(QString(mount.path() + "/" + iniName).toUtf8())) << run.output.constData();
     EXPECT_TRUE(run.output.contains("に書き込みできませんでした")) << run.output.constData();
@@ -625,7 +623,8 @@ TEST_F(MainFormFixture, SecondStartHandsOverRawArgumentBytes)
     // QProcess takes texts; the raw bytes go through a shell's printf.
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start("sh", {"-c", "exec \"$0\" \"$(printf '%s/bad\\377\\376name' \"$1\")\" plain", BRELLIN_EXE, dir.path()});
+    second.start("sh",
+                 {"-c", "exec \"$0\" \"$(printf '%s/bad\\377\\376name' \"$1\")\" plain", BRELLIN_EXE, dir.path()});
     ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     ::rmdir(raw.constData()); // QTemporaryDir cannot name it
@@ -645,8 +644,7 @@ TEST_F(MainFormFixture, SecondStartHandsItsArgumentsToTheRunningProgram)
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "brellin.trace.debug=true");
-    const QString marker =
-        runtime.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + "." + QString::number(::getuid());
+    const QString marker = runtime.path() + "/" + QFileInfo(BRELLIN_EXE).fileName() + "." + QString::number(::getuid());
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -662,11 +660,14 @@ TEST_F(MainFormFixture, SecondStartHandsItsArgumentsToTheRunningProgram)
 
     QByteArray log;
     const QByteArray wanted = "OpenHandedOverPath: -NEW";
-    EXPECT_TRUE(WaitFor([&] {
-        first.waitForReadyRead(20);
-        log += first.readAllStandardError();
-        return log.contains(wanted);
-    }, 30000)) << log.constData();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            first.waitForReadyRead(20);
+            log += first.readAllStandardError();
+            return log.contains(wanted);
+        },
+        30000))
+        << log.constData();
     const qsizetype folderAt = log.indexOf("OpenHandedOverPath: " + dir.path().toUtf8());
     EXPECT_GE(folderAt, 0);
     EXPECT_LT(folderAt, log.indexOf(wanted));

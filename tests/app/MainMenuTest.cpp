@@ -33,8 +33,7 @@ struct MenuFixture : ::testing::Test
 QString ParentNameOf(QAction *action, const TMainMenu &menu)
 {
     for (QAction *candidate : menu.Commands()) {
-        if (QMenu *m = candidate->menu(); m && m->actions().contains(action))
-            return candidate->objectName();
+        if (QMenu *m = candidate->menu(); m && m->actions().contains(action)) return candidate->objectName();
     }
     return QString();
 }
@@ -70,10 +69,9 @@ TEST_F(MenuFixture, EveryTableItemIsBuiltOnceWithItsCaptionParentAndKey)
 
     // Menu bar order.
     QStringList top;
-    for (QAction *a : menu.MenuBar()->actions())
-        top << a->objectName();
-    EXPECT_EQ(top, QStringList({"mnuFile", "mnuEdit", "mnuShow", "mnuSetting", "mnuFav2", "mnuLaunch",
-                                "mnuDir", "mnuTab", "mnuHidden", "mnuTab2"}));
+    for (QAction *a : menu.MenuBar()->actions()) top << a->objectName();
+    EXPECT_EQ(top, QStringList({"mnuFile", "mnuEdit", "mnuShow", "mnuSetting", "mnuFav2", "mnuLaunch", "mnuDir",
+                                "mnuTab", "mnuHidden", "mnuTab2"}));
 }
 
 TEST_F(MenuFixture, CaptionsAndKeysOfSelectedItems)
@@ -130,8 +128,7 @@ TEST(DefaultKeySequence, ReadsKeyTexts)
         {"F13", QKeySequence()},
         {"0xZZ", QKeySequence()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(DefaultKeySequence(QString::fromUtf8(c.text)), c.key) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(DefaultKeySequence(QString::fromUtf8(c.text)), c.key) << c.text;
 }
 
 TEST_F(MenuFixture, HiddenItemsAndMenus)
@@ -198,8 +195,8 @@ TEST_F(MenuFixture, SharedActionsDriveTheirMenuItems)
     report->setCheckable(true);
     report->setChecked(true);
     EXPECT_TRUE(menu.FindCommand("mnuShowDetail")->isChecked());
-    for (const char *name : {"ShellFileCopy1", "SelectAllItem1", "ReverseSelectedItem1", "LargeIcon1",
-                             "IconSmall1", "ListIcon1", "ReportIcon1"})
+    for (const char *name : {"ShellFileCopy1", "SelectAllItem1", "ReverseSelectedItem1", "LargeIcon1", "IconSmall1",
+                             "ListIcon1", "ReportIcon1"})
         EXPECT_NE(menu.FindAction(QString::fromLatin1(name)), nullptr) << name;
 }
 

@@ -12,12 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,8 +56,7 @@ struct Recorder
     TSingleInstance::TReceiver Receiver()
     {
         return {[this](const QString &p) { events << QStringLiteral("P:") + p; },
-                [this] { events << QStringLiteral("R"); },
-                [this] { events << QStringLiteral("F"); }};
+                [this] { events << QStringLiteral("R"); }, [this] { events << QStringLiteral("F"); }};
     }
 };
 
@@ -89,19 +88,20 @@ ino_t Inode(const QString &path)
 
 TEST(SingleInstance, IndependentStartIsDecidedByFirstArgumentOrControl)
 {
-    struct Case { QStringList args; bool control; bool independent; };
+    struct Case
+    {
+        QStringList args;
+        bool control;
+        bool independent;
+    };
     const Case cases[] = {
-        {{}, false, false},
-        {{"-new"}, false, true},
-        {{"-new", "/tmp"}, false, true},
-        {{"-NEW"}, false, false},
-        {{"-New"}, false, false},
-        {{"/tmp", "-new"}, false, false},
-        {{}, true, true},
-        {{"/tmp"}, true, true},
+        {{}, false, false},       {{"-new"}, false, true},  {{"-new", "/tmp"}, false, true},
+        {{"-NEW"}, false, false}, {{"-New"}, false, false}, {{"/tmp", "-new"}, false, false},
+        {{}, true, true},         {{"/tmp"}, true, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TSingleInstance::IsIndependentStart(c.args, c.control), c.independent) << c.args.join(' ').toStdString();
+        EXPECT_EQ(TSingleInstance::IsIndependentStart(c.args, c.control), c.independent)
+            << c.args.join(' ').toStdString();
 }
 
 TEST(SingleInstance, SecondStartHandsOverEveryArgumentInOrder)
@@ -118,8 +118,8 @@ TEST(SingleInstance, SecondStartHandsOverEveryArgumentInOrder)
     const QString longPath = QStringLiteral("/") + QString(600, u'あ');
     const QString oddName = QStringLiteral("/tmp/bad") + QChar(0xDC80 + 0x7F) + QStringLiteral("name");
     EXPECT_EQ(StartSecond(dir, {"/home/user/one", "", "-NEW", longPath, oddName, "two words"}), Mode::HandedOver);
-    EXPECT_EQ(rec.events, (QStringList{"R", "P:/home/user/one", "P:-NEW", "P:" + longPath.left(512),
-                                       "P:" + oddName, "P:two words", "F"}));
+    EXPECT_EQ(rec.events, (QStringList{"R", "P:/home/user/one", "P:-NEW", "P:" + longPath.left(512), "P:" + oddName,
+                                       "P:two words", "F"}));
 
     // Without arguments the window only comes to the front; it is not restored.
     rec.events.clear();
@@ -269,7 +269,11 @@ TEST(SingleInstance, BadPeersAreDroppedAndTheServerKeepsWorking)
     first.SetReceiver(rec.Receiver());
 
     const QByteArray pathA = QByteArray("P") + QByteArray("/\0a\0", 4);
-    struct Case { const char *what; QByteArray bytes; };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"zero length", Frame(0, QByteArray())},
         {"oversize length", Frame(1u << 31, QByteArray("P"))},
@@ -367,7 +371,8 @@ TEST(SingleInstance, StalledPeersDoNotKeepASecondStartOut)
 TEST(SingleInstance, FallbackMarkerDirectoryCannotBeTakenByAnotherUser)
 {
     QTemporaryDir tmp;
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR"), oldCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR"),
+                     oldCache = qgetenv("XDG_CACHE_HOME");
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.filePath("tmp")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.filePath("cache")));

@@ -26,14 +26,14 @@ TEST(TypeIni, EmptyFileGivesTheDefaults)
     TOptionControlState cs;
     cs.TabTree = false; // must be overwritten
     const TTypeIni rec = Read(QString(), &cs);
-    EXPECT_EQ(rec.Style, 1);          // buttons
-    EXPECT_EQ(rec.TabPosition, 1);    // bottom
+    EXPECT_EQ(rec.Style, 1);       // buttons
+    EXPECT_EQ(rec.TabPosition, 1); // bottom
     EXPECT_TRUE(rec.TabMultiLine);
     EXPECT_TRUE(rec.TabWidthEnabled);
     EXPECT_EQ(rec.TabWidth, 80);
     EXPECT_EQ(rec.PageCaptionFixType, 5); // folder name only
     EXPECT_EQ(rec.PageCaptionSize, 30);
-    EXPECT_EQ(rec.TabInsertPos, 1);   // rightmost
+    EXPECT_EQ(rec.TabInsertPos, 1); // rightmost
     EXPECT_EQ(rec.HistMax, 10);
     EXPECT_EQ(rec.CloseMax, 10);
     EXPECT_TRUE(rec.ChangeOpenTab);
@@ -60,17 +60,18 @@ TEST(TypeIni, EmptyFileGivesTheDefaults)
 TEST(TypeIni, ReadsEveryKindOfValue)
 {
     TOptionControlState cs;
-    const TTypeIni rec = Read(QStringLiteral(
-        "[Option]\r\nListHotTrack=2\r\nPageCaptionSize=$20\r\nTextEditer=/usr/bin/gedit --new\r\n"
-        "CustomImgDir=/home/u/img\r\nMouseGesture=1\r\nShowGridLines=1\r\nTabTree=0\r\n"
-        "ShowHiddenItem=0\r\nStatusWClick=mnuTabClose\r\n"
-        "[Colors]\r\nActiveTab=clRed\r\nHiddenFile=$00112233\r\n"
-        "[TabOwnerDrawOption]\r\nUnActiveTabItalic=1\r\n"
-        "[PageOption]\r\nStyle=2\r\nTabPosition=0\r\n"
-        "[ListView]\r\nhtHandPoint=1\r\nDblClick=7\r\n"
-        "[TreeView]\r\nChangeDelay=0x10\r\n"
-        "[Menu]\r\nmnulstHistDbl=1\r\nmnuFavoriteStandard=-1\r\n"
-        "[FCA]\r\nrdoMode=3\r\n"), &cs);
+    const TTypeIni rec =
+        Read(QStringLiteral("[Option]\r\nListHotTrack=2\r\nPageCaptionSize=$20\r\nTextEditer=/usr/bin/gedit --new\r\n"
+                            "CustomImgDir=/home/u/img\r\nMouseGesture=1\r\nShowGridLines=1\r\nTabTree=0\r\n"
+                            "ShowHiddenItem=0\r\nStatusWClick=mnuTabClose\r\n"
+                            "[Colors]\r\nActiveTab=clRed\r\nHiddenFile=$00112233\r\n"
+                            "[TabOwnerDrawOption]\r\nUnActiveTabItalic=1\r\n"
+                            "[PageOption]\r\nStyle=2\r\nTabPosition=0\r\n"
+                            "[ListView]\r\nhtHandPoint=1\r\nDblClick=7\r\n"
+                            "[TreeView]\r\nChangeDelay=0x10\r\n"
+                            "[Menu]\r\nmnulstHistDbl=1\r\nmnuFavoriteStandard=-1\r\n"
+                            "[FCA]\r\nrdoMode=3\r\n"),
+             &cs);
     EXPECT_TRUE(rec.ListHotTrack);
     EXPECT_EQ(rec.PageCaptionSize, 32);
     EXPECT_EQ(rec.TextEditer, QStringLiteral("/usr/bin/gedit --new"));
@@ -96,7 +97,12 @@ TEST(TypeIni, ReadsEveryKindOfValue)
 
 TEST(TypeIni, OutOfRangeAndUnreadableValues)
 {
-    struct Case { const char *text; int TTypeIni::*field; int expected; };
+    struct Case
+    {
+        const char *text;
+        int TTypeIni::*field;
+        int expected;
+    };
     const Case cases[] = {
         {"[Option]\nPageCaptionSize=-5", &TTypeIni::PageCaptionSize, 0},
         {"[Option]\nPageCaptionSize=1000", &TTypeIni::PageCaptionSize, 256},
@@ -124,8 +130,7 @@ TEST(TypeIni, OutOfRangeAndUnreadableValues)
         {"[Colors]\nReadOnlyFile=$12345G78", &TTypeIni::ReadOnlyFile, 0x009314FF},
         {"[Colors]\nActiveTab=", &TTypeIni::ActiveTab, clBtnFace},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Read(QString::fromLatin1(c.text)).*c.field, c.expected) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(Read(QString::fromLatin1(c.text)).*c.field, c.expected) << c.text;
 }
 
 TEST(TypeIni, GridStateComesFromShowGridLinesNotTheMenuMark)
@@ -182,14 +187,14 @@ TEST(TypeIni, RoundTripKeepsUnknownSectionsAndKeys)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("brellin.ini");
-    const QString original = QStringLiteral(
-        "[Form]\r\nTop=12\r\nCoolBarID0=3\r\n"
-        "[Option]\r\nUnknownKey=keep me\r\nListHotTrack=2\r\nShortCut=1\r\nTabTree=0\r\n"
-        "CustomImgDir=/data/img\r\n"
-        "[Colors]\r\nActiveTab=clBtnFace\r\nActiveTabStr=clRed\r\nUnActiveTab=$00ABCDEF\r\n"
-        "HiddenFile=clGray\r\nReadOnlyFile=$009314FF\r\nSystemFile=clMoneyGreen\r\n"
-        "[ShellFileSetting]\r\nColumn0=200\r\n"
-        "[Someone Else]\r\nx=y\r\n");
+    const QString original =
+        QStringLiteral("[Form]\r\nTop=12\r\nCoolBarID0=3\r\n"
+                       "[Option]\r\nUnknownKey=keep me\r\nListHotTrack=2\r\nShortCut=1\r\nTabTree=0\r\n"
+                       "CustomImgDir=/data/img\r\n"
+                       "[Colors]\r\nActiveTab=clBtnFace\r\nActiveTabStr=clRed\r\nUnActiveTab=$00ABCDEF\r\n"
+                       "HiddenFile=clGray\r\nReadOnlyFile=$009314FF\r\nSystemFile=clMoneyGreen\r\n"
+                       "[ShellFileSetting]\r\nColumn0=200\r\n"
+                       "[Someone Else]\r\nx=y\r\n");
     ASSERT_TRUE(WriteTextFile(path, original));
 
     TMemIniFile ini(path);

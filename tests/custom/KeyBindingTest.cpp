@@ -2,8 +2,6 @@
 // parking, suspension in the edit boxes, hidden-menu and duplicate keys.
 
 #include "app/MainFrm.h"
-#include "shell/ui/ShellListViewEx.h"
-#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
@@ -11,22 +9,24 @@
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
-#include "util/TextFile.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
+#include "util/TextFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,8 +39,7 @@ struct KeyBindingFixture : ::testing::Test
     void WriteShortCutFile(const QList<std::pair<QString, QString>> &keys, bool optionOn)
     {
         TMemIniFile ini(Base() + "ShortCut.ini");
-        for (const auto &[name, text] : keys)
-            ini.WriteString("ShortCut", name, text);
+        for (const auto &[name, text] : keys) ini.WriteString("ShortCut", name, text);
         ASSERT_TRUE(ini.UpdateFile());
         TMemIniFile options(Base() + QCoreApplication::applicationName() + ".ini");
         options.WriteBool("Option", "ShortCut", optionOn);
@@ -65,9 +64,11 @@ struct KeyBindingFixture : ::testing::Test
 
 TEST_F(KeyBindingFixture, TheFileDecidesOnlyWithTheOptionOn)
 {
-    const QList<std::pair<QString, QString>> keys = {
-        {"mnuTabNew", "Ctrl+9"}, {"mnuHdnRootDir", "ctrl+NUM5"}, {"mnuShowTree", "Ctrl+Bogus"},
-        {"mnuNoSuchCommand", "F7"}, {"mnuFileChgName", ""}};
+    const QList<std::pair<QString, QString>> keys = {{"mnuTabNew", "Ctrl+9"},
+                                                     {"mnuHdnRootDir", "ctrl+NUM5"},
+                                                     {"mnuShowTree", "Ctrl+Bogus"},
+                                                     {"mnuNoSuchCommand", "F7"},
+                                                     {"mnuFileChgName", ""}};
     WriteShortCutFile(keys, false);
     {
         auto form = Shown();
@@ -97,12 +98,13 @@ TEST_F(KeyBindingFixture, TheFileDecidesOnlyWithTheOptionOn)
 
 TEST_F(KeyBindingFixture, BoundKeysRunTheirCommandsAlsoHiddenOnes)
 {
-    WriteShortCutFile({{"mnuShowTreeVisible", "Ctrl+9"}, {"mnuHdnTabNext", "Alt+F9"}, {"mnuHdnTabPrevious", "Alt+F9"},
+    WriteShortCutFile({{"mnuShowTreeVisible", "Ctrl+9"},
+                       {"mnuHdnTabNext", "Alt+F9"},
+                       {"mnuHdnTabPrevious", "Alt+F9"},
                        {"mnuTabNew", "Alt+F8"}},
                       true);
     auto form = Shown();
-    if (QApplication::activeWindow() != form.get())
-        GTEST_SKIP() << "the platform does not activate windows";
+    if (QApplication::activeWindow() != form.get()) GTEST_SKIP() << "the platform does not activate windows";
     form->ShellListViewEx->setFocus();
 
     QTest::keyClick(form->ShellListViewEx, Qt::Key_9, Qt::ControlModifier);
@@ -129,8 +131,7 @@ TEST_F(KeyBindingFixture, BoundKeysRunTheirCommandsAlsoHiddenOnes)
 TEST_F(KeyBindingFixture, TheAddressBoxSuspendsEveryBinding)
 {
     auto form = Shown();
-    if (QApplication::activeWindow() != form.get())
-        GTEST_SKIP() << "the platform does not activate windows";
+    if (QApplication::activeWindow() != form.get()) GTEST_SKIP() << "the platform does not activate windows";
     int ups = 0;
     form->MainMenu()->SetHandler("mnuHdnUpDir", [&] { ++ups; });
     form->ShellListViewEx->setFocus();
@@ -187,16 +188,14 @@ TEST(CommandSet, WalkAndGeneratedNames)
     QMenuBar bar;
     QMenu *fav = bar.addMenu("お気に入り(&O)");
     fav->menuAction()->setObjectName("mnuFav2");
-    for (int i = 0; i < 8; ++i)
-        fav->addAction(QString("fixed%1").arg(i))->setObjectName(QString("fixed%1").arg(i));
+    for (int i = 0; i < 8; ++i) fav->addAction(QString("fixed%1").arg(i))->setObjectName(QString("fixed%1").arg(i));
     QMenu *folder = fav->addMenu("folder");
     folder->menuAction()->setObjectName(GeneratedItemName("mnuFav2", 8));
     folder->addAction("first")->setObjectName(GeneratedItemName("mnuFav2_008", 0));
     fav->addSeparator();
     fav->addAction("unnamed");
     QStringList names;
-    for (QAction *a : CommandItems(&bar))
-        names << a->objectName();
+    for (QAction *a : CommandItems(&bar)) names << a->objectName();
     EXPECT_EQ(names.mid(0, 2), QStringList({"mnuFav2", "fixed0"}));
     EXPECT_EQ(names.mid(9), QStringList({"mnuFav2_008", "mnuFav2_008_000"}));
     EXPECT_EQ(NumberedItemName("mnuHdnMenu", 3), "mnuHdnMenu3");
@@ -208,8 +207,7 @@ TEST(CommandSet, WalkAndGeneratedNames)
 namespace {
 
 // Runs `work` on the modal dialog that the next command opens.
-template <typename Dialog, typename F>
-void OnNextDialog(F work)
+template <typename Dialog, typename F> void OnNextDialog(F work)
 {
     QTimer::singleShot(0, [work] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
@@ -227,8 +225,7 @@ TEST_F(KeyBindingFixture, TheKeyDialogWritesAndAppliesItsKeys)
         [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
     OnNextDialog<TfrmEditShortCut>([](TfrmEditShortCut *d) {
         for (int r = 0; r < d->RowCount(); ++r) {
-            if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew")
-                d->SetRowKey(r, "Ctrl+9");
+            if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew") d->SetRowKey(r, "Ctrl+9");
         }
         d->chkShortCut->setChecked(true);
         d->btnOK->click();

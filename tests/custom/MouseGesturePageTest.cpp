@@ -1,27 +1,27 @@
 #include "custom/MouseGesturePage.h"
 
 #include "app/MainFrm.h"
-#include "shell/ui/ShellListViewEx.h"
-#include "shell/ui/ShellStatusBar.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellStatusBar.h"
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QTest>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,11 +38,11 @@ struct GesturePageFixture : ::testing::Test
 
     void SetUp() override
     {
-        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
-                                           QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        });
+        previous =
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                messages << text;
+                return answer;
+            });
     }
     void TearDown() override { SetMsgBoxHandler(previous); }
     QString Base() const { return dir.path() + "/"; }
@@ -53,8 +53,7 @@ struct GesturePageFixture : ::testing::Test
     static QStringList Column(const TMouseGesturePage &p, int column)
     {
         QStringList out;
-        for (int r = 0; r < p.lvMouseG->rowCount(); ++r)
-            out << p.lvMouseG->Text(r, column);
+        for (int r = 0; r < p.lvMouseG->rowCount(); ++r) out << p.lvMouseG->Text(r, column);
         return out;
     }
 };
@@ -71,7 +70,8 @@ TEST_F(GesturePageFixture, RowsOfferCommandsWithoutSubItemsOrActions)
     for (const char *absent : {"mnuFile", "mnuEditCut", "mnuShowLargeIcon", "mnuFileOpen", "mnuFileOpenTextEditer",
                                "mnuHdnMenu", "mnuHidden", "mnuShowSort"})
         EXPECT_FALSE(names.contains(absent)) << absent;
-    for (const char *present : {"mnuFileCreateDir", "mnuEditPaste", "mnuTabClose", "mnuHdnUpDir", "mnuDmy", "mnuFileUnPack"})
+    for (const char *present :
+         {"mnuFileCreateDir", "mnuEditPaste", "mnuTabClose", "mnuHdnUpDir", "mnuDmy", "mnuFileUnPack"})
         EXPECT_TRUE(names.contains(present)) << present;
     EXPECT_EQ(page->lvMouseG->Text(0, 0), "001");
     EXPECT_EQ(page->lvMouseG->Text(names.size() - 1, 0), TReportList::NumberText(int(names.size())));
@@ -91,7 +91,8 @@ TEST_F(GesturePageFixture, ButtonsDrawTheSelectedGesture)
     EXPECT_FALSE(page->btnUpM->isEnabled());
     const int row = page->RowOf("mnuShowRefresh");
     page->lvMouseG->SelectRow(row);
-    for (QPushButton *b : {page->btnLeftM, page->btnUpM, page->btnRightM, page->btnDownM, page->btnBackSpace, page->btnClearM})
+    for (QPushButton *b :
+         {page->btnLeftM, page->btnUpM, page->btnRightM, page->btnDownM, page->btnBackSpace, page->btnClearM})
         EXPECT_TRUE(b->isEnabled());
     EXPECT_FALSE(page->m_bIsChangeMG);
     page->btnDownM->click();

@@ -20,15 +20,17 @@ struct Recognizer
     quint32 now = 1000;
     QObject window; // stands for the widget a gesture begins on
     TTTKMouseGestures mg;
-    Recognizer() { mg.TickCount = [this] { return now; }; }
+    Recognizer()
+    {
+        mg.TickCount = [this] { return now; };
+    }
 
     // Begins at the origin, moves through the points (a number alone is a
     // pause in milliseconds) and returns the string taken at the end.
     QString Stroke(std::initializer_list<QPoint> points)
     {
         mg.BeginGesture(QPoint(0, 0), &window);
-        for (const QPoint &p : points)
-            mg.TrackMove(p);
+        for (const QPoint &p : points) mg.TrackMove(p);
         return mg.EndGesture();
     }
     void Pause(quint32 ms)
@@ -50,7 +52,9 @@ TEST(MouseGestureSteps, StrokesBecomeArrows)
     };
     const Case cases[] = {
         {"right 100 in one move", {{100, 0}}, "→"},
-        {"right 100 in steps of 10", {{10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}, {90, 0}, {100, 0}}, "→"},
+        {"right 100 in steps of 10",
+         {{10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}, {90, 0}, {100, 0}},
+         "→"},
         {"45 right and 45 down at once", {{45, 45}}, "→"},
         {"a diagonal is read horizontally", {{30, 30}, {60, 60}, {90, 90}, {120, 120}}, "→"},
         {"down then right", {{0, 50}, {50, 50}}, "↓→"},
@@ -63,8 +67,7 @@ TEST(MouseGestureSteps, StrokesBecomeArrows)
     for (const Case &c : cases) {
         Recognizer r;
         r.mg.BeginGesture(QPoint(0, 0), &r.window);
-        for (const QPoint &p : c.moves)
-            r.mg.TrackMove(p);
+        for (const QPoint &p : c.moves) r.mg.TrackMove(p);
         EXPECT_EQ(r.mg.EndGesture(), QString::fromUtf8(c.gesture)) << c.what;
         EXPECT_FALSE(r.mg.GestureMode());
     }
@@ -78,7 +81,7 @@ TEST(MouseGestureSteps, APauseLetsTheSameDirectionRepeat)
     r.Pause(799);
     r.mg.TrackMove(QPoint(100, 0));
     EXPECT_EQ(r.mg.GestureString(), "→"); // too short a pause
-    r.Pause(800);                          // 800 ms after the last step
+    r.Pause(800);                         // 800 ms after the last step
     EXPECT_FALSE(r.mg.GestureStopMode());
     r.mg.TrackMove(QPoint(150, 0));
     EXPECT_EQ(r.mg.GestureString(), "→→");
@@ -179,8 +182,7 @@ TEST(MouseGestureFile, LinesWithExactlyTwoFields)
                                                    "mnuTabNew|\r\n\r\n")));
     const QList<TGestureLine> lines = ReadMouseGestureFile(path);
     QStringList got;
-    for (const TGestureLine &l : lines)
-        got << l.name + "=" + l.gesture;
+    for (const TGestureLine &l : lines) got << l.name + "=" + l.gesture;
     EXPECT_EQ(got, QStringList({"mnuTabClose=↓→", "=↑", "mnuShowRefresh=←"}));
 
     ASSERT_TRUE(WriteMouseGestureFile(path, {{"mnuTabNew", "↑↓"}}));

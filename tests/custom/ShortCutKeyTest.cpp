@@ -11,18 +11,49 @@ TEST(KeyText, EveryKeyNameBothWays)
         int value;
     };
     const Case cases[] = {
-        {"0", 0x30}, {"9", 0x39}, {"A", 0x41}, {"Z", 0x5A},
-        {"Num0", 0x60}, {"Num9", 0x69},
-        {"F1", 0x70}, {"F12", 0x7B},
-        {"BkSp", 0x08}, {"Tab", 0x09}, {"Enter", 0x0D}, {"Esc", 0x1B}, {"Space", 0x20},
-        {"PgUp", 0x21}, {"PgDn", 0x22}, {"End", 0x23}, {"Home", 0x24},
-        {"Left", 0x25}, {"Up", 0x26}, {"Right", 0x27}, {"Down", 0x28},
-        {"Ins", 0x2D}, {"Del", 0x2E},
-        {"変換", 0x1C}, {"無変換", 0x1D},
-        {":", 0xBA}, {";", 0xBB}, {",", 0xBC}, {"-", 0xBD}, {".", 0xBE}, {"/", 0xBF}, {"@", 0xC0},
-        {"[", 0xDB}, {"\\", 0xDC}, {"]", 0xDD}, {"^", 0xDE},
-        {"Shift+Ctrl+N", 0x604E}, {"Alt+Enter", 0x800D}, {"Shift+Ctrl+Alt+F5", 0xE074},
-        {"Ctrl+Num5", 0x4065}, {"Shift+Del", 0x202E}, {"Ctrl+-", 0x40BD}, {"Alt+^", 0x80DE},
+        {"0", 0x30},
+        {"9", 0x39},
+        {"A", 0x41},
+        {"Z", 0x5A},
+        {"Num0", 0x60},
+        {"Num9", 0x69},
+        {"F1", 0x70},
+        {"F12", 0x7B},
+        {"BkSp", 0x08},
+        {"Tab", 0x09},
+        {"Enter", 0x0D},
+        {"Esc", 0x1B},
+        {"Space", 0x20},
+        {"PgUp", 0x21},
+        {"PgDn", 0x22},
+        {"End", 0x23},
+        {"Home", 0x24},
+        {"Left", 0x25},
+        {"Up", 0x26},
+        {"Right", 0x27},
+        {"Down", 0x28},
+        {"Ins", 0x2D},
+        {"Del", 0x2E},
+        {"変換", 0x1C},
+        {"無変換", 0x1D},
+        {":", 0xBA},
+        {";", 0xBB},
+        {",", 0xBC},
+        {"-", 0xBD},
+        {".", 0xBE},
+        {"/", 0xBF},
+        {"@", 0xC0},
+        {"[", 0xDB},
+        {"\\", 0xDC},
+        {"]", 0xDD},
+        {"^", 0xDE},
+        {"Shift+Ctrl+N", 0x604E},
+        {"Alt+Enter", 0x800D},
+        {"Shift+Ctrl+Alt+F5", 0xE074},
+        {"Ctrl+Num5", 0x4065},
+        {"Shift+Del", 0x202E},
+        {"Ctrl+-", 0x40BD},
+        {"Alt+^", 0x80DE},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -43,17 +74,34 @@ TEST(KeyText, ReadingIsLenient)
     };
     const Case cases[] = {
         // modifiers in any order and case
-        {"ctrl+shift+n", 0x604E}, {"ALT+CTRL+x", 0xC058}, {"Alt+Shift+Ctrl+bksp", 0xE008},
-        {"ctrl+NUM5", 0x4065}, {"num0", 0x60}, {"Shift+Alt+Num9", 0xA069},
+        {"ctrl+shift+n", 0x604E},
+        {"ALT+CTRL+x", 0xC058},
+        {"Alt+Shift+Ctrl+bksp", 0xE008},
+        {"ctrl+NUM5", 0x4065},
+        {"num0", 0x60},
+        {"Shift+Alt+Num9", 0xA069},
         // 変換 and 無変換 keep the modifiers written anywhere
-        {"Shift+無変換", 0x201D}, {"Ctrl+変換", 0x401C}, {"無変換", 0x1D},
-        {"f12", 0x7B}, {"pgdn", 0x22}, {"a", 0x41},
+        {"Shift+無変換", 0x201D},
+        {"Ctrl+変換", 0x401C},
+        {"無変換", 0x1D},
+        {"f12", 0x7B},
+        {"pgdn", 0x22},
+        {"a", 0x41},
         // unreadable: no binding
-        {"", 0}, {"Ctrl+", 0}, {"Shift+Ctrl+", 0}, {"Hyper+A", 0}, {"F13", 0}, {"F0", 0},
-        {"Ctrl+Num", 0}, {"NumX", 0}, {"Ctrl + A", 0}, {"Enter2", 0}, {"ＡＢ", 0}, {"Ctrl+AB", 0},
+        {"", 0},
+        {"Ctrl+", 0},
+        {"Shift+Ctrl+", 0},
+        {"Hyper+A", 0},
+        {"F13", 0},
+        {"F0", 0},
+        {"Ctrl+Num", 0},
+        {"NumX", 0},
+        {"Ctrl + A", 0},
+        {"Enter2", 0},
+        {"ＡＢ", 0},
+        {"Ctrl+AB", 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(KeyTextToShortCut(QString::fromUtf8(c.text)), c.value) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(KeyTextToShortCut(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
 TEST(KeyText, WritingRules)
@@ -63,10 +111,10 @@ TEST(KeyText, WritingRules)
     EXPECT_EQ(ShortCutToKeyText(0x201D), QStringLiteral("無変換")); // written bare
     EXPECT_EQ(ShortCutToKeyText(0xC01C), QStringLiteral("変換"));
     EXPECT_EQ(ShortCutToKeyText(0), "");
-    EXPECT_EQ(ShortCutToKeyText(0x4000), "");   // a modifier without a key
-    EXPECT_EQ(ShortCutToKeyText(0x006A), "");   // keypad * has no name
-    EXPECT_EQ(ShortCutToKeyText(0x407C), "");   // F13
-    EXPECT_EQ(KeyNameList().size() + 1, 85);    // with the dialog's empty entry
+    EXPECT_EQ(ShortCutToKeyText(0x4000), ""); // a modifier without a key
+    EXPECT_EQ(ShortCutToKeyText(0x006A), ""); // keypad * has no name
+    EXPECT_EQ(ShortCutToKeyText(0x407C), ""); // F13
+    EXPECT_EQ(KeyNameList().size() + 1, 85);  // with the dialog's empty entry
     EXPECT_FALSE(KeyNameList().contains("^"));
     EXPECT_FALSE(KeyNameList().contains("/"));
 }
@@ -74,8 +122,7 @@ TEST(KeyText, WritingRules)
 TEST(KeyText, QtKeySequencesRoundTrip)
 {
     for (int vk = 0x08; vk <= 0xFF; ++vk) {
-        if (ShortCutToKeyText(TShortCut(vk)).isEmpty())
-            continue;
+        if (ShortCutToKeyText(TShortCut(vk)).isEmpty()) continue;
         for (TShortCut mods : {TShortCut(0), scShift, scCtrl, TShortCut(scShift | scCtrl | scAlt)}) {
             const TShortCut value = TShortCut(vk | mods);
             const QKeySequence seq = ShortCutToKeySequence(value);

@@ -26,11 +26,11 @@ struct KeyDialogFixture : ::testing::Test
 
     void SetUp() override
     {
-        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
-                                           QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        });
+        previous =
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                messages << text;
+                return answer;
+            });
         TfrmEditShortCut::ResetSortState();
         Add("mnuFile", "ファイル(&F)", 0);
         Add("mnuFileChgName", "名前の変更(&M)...", 0x71);
@@ -55,8 +55,7 @@ struct KeyDialogFixture : ::testing::Test
     static QStringList Column(const TfrmEditShortCut &d, int column)
     {
         QStringList out;
-        for (int r = 0; r < d.RowCount(); ++r)
-            out << d.RowText(r, column);
+        for (int r = 0; r < d.RowCount(); ++r) out << d.RowText(r, column);
         return out;
     }
 };
@@ -161,7 +160,8 @@ TEST_F(KeyDialogFixture, DuplicatesBlockOk)
     messages.clear();
     answer = QMessageBox::No;
     d->btnOKClick();
-    EXPECT_EQ(messages, QStringList({"キー割り当てを有効にしないと、キー割り当てが反映されません。\nよろしいですか？"}));
+    EXPECT_EQ(messages,
+              QStringList({"キー割り当てを有効にしないと、キー割り当てが反映されません。\nよろしいですか？"}));
     EXPECT_EQ(d->result(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("ShortCut.ini")));
 

@@ -32,7 +32,8 @@ std::unique_ptr<QMimeData> Text(const QString &text)
     return data;
 }
 
-struct Dragger {
+struct Dragger
+{
     QWidget *target;
     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     Qt::KeyboardModifiers keys = Qt::NoModifier;
@@ -85,7 +86,8 @@ TEST(DropTarget, FormatNames)
 
 TEST(DropTarget, ChooseDropEffectTable)
 {
-    struct Case {
+    struct Case
+    {
         quint32 keys, offered;
         TDropEffects itemEffects;
         TDropEffect expected;
@@ -93,13 +95,13 @@ TEST(DropTarget, ChooseDropEffectTable)
     const TDropEffects copy = DropEffectsOf({ekCopy}), all = DropEffectsOf({ekCopy, ekMove, ekLink});
     const Case cases[] = {
         {0, 7, copy, ekCopy},
-        {MK_SHIFT, 7, copy, ekCopy},                       // Shift wants move, only copy allowed
+        {MK_SHIFT, 7, copy, ekCopy}, // Shift wants move, only copy allowed
         {MK_SHIFT, 7, DropEffectsOf({ekMove, ekCopy}), ekMove},
         {MK_SHIFT | MK_CONTROL, 7, all, ekLink},
         {MK_CONTROL, 7, all, ekCopy},
         {MK_ALT, 7, all, ekCopy},
-        {0, DROPEFFECT_MOVE, all, ekMove},                 // preferred not offered: first allowed
-        {0, DROPEFFECT_LINK, copy, ekNone},                // nothing in common
+        {0, DROPEFFECT_MOVE, all, ekMove},  // preferred not offered: first allowed
+        {0, DROPEFFECT_LINK, copy, ekNone}, // nothing in common
         {MK_SHIFT | MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, all, ekCopy},
     };
     const auto files = Files({QStringLiteral("/tmp/x")});

@@ -45,7 +45,11 @@ TEST(BackgroundJobs, InTimeLateCancelledAndOrphanedJobs)
     EXPECT_EQ(done, 1);
 
     // The jobs object goes while a job still runs: nothing arrives later.
-    jobs->Start([held](const std::atomic_bool &) { while (held->load()) QThread::msleep(2); }, [&] { ++done; });
+    jobs->Start(
+        [held](const std::atomic_bool &) {
+            while (held->load()) QThread::msleep(2);
+        },
+        [&] { ++done; });
     jobs.reset();
     held->store(false);
     RunEventsFor(100);

@@ -126,8 +126,7 @@ TEST_F(DirMonitorTest, FiltersSubfoldersAndDeactivation)
     flat.SetFilter(dmfFileName);
     sub.SetFilter(dmfFileName);
     sub.SetIncludeSubDir(true);
-    for (TDirMonitor *m : {&dirsOnly, &flat, &sub, &off})
-        m->SetActive(true);
+    for (TDirMonitor *m : {&dirsOnly, &flat, &sub, &off}) m->SetActive(true);
     EXPECT_EQ(sub.WatchCount(), 3);
     EXPECT_EQ(flat.WatchCount(), 1);
 

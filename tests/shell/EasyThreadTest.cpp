@@ -48,11 +48,9 @@ TEST(EasyThread, DestructorTerminatesAndWaits)
     {
         std::unique_ptr<TEasyThread> t;
         t = std::make_unique<TEasyThread>([&] {
-            while (!ready)
-                QThread::msleep(1);
+            while (!ready) QThread::msleep(1);
             started = true;
-            while (!t->Terminated())
-                QThread::msleep(1);
+            while (!t->Terminated()) QThread::msleep(1);
             ended = true;
         });
         ready = true;
@@ -77,8 +75,7 @@ TEST(EasyThread, SynchronizeRunsOnInterfaceThreadThroughEventLoop)
     std::unique_ptr<TEasyThread> t;
     std::atomic<bool> ready{false};
     t = std::make_unique<TEasyThread>([&] {
-        while (!ready)
-            QThread::msleep(1);
+        while (!ready) QThread::msleep(1);
         t->Synchronize([&] { ranOn = QThread::currentThread(); });
         after = true;
     });
@@ -96,8 +93,7 @@ TEST(EasyThread, WaitForOnInterfaceThreadServesSynchronize)
     std::unique_ptr<TEasyThread> t;
     std::atomic<bool> ready{false};
     t = std::make_unique<TEasyThread>([&] {
-        while (!ready)
-            QThread::msleep(1);
+        while (!ready) QThread::msleep(1);
         for (int i = 0; i < 5; ++i)
             t->Synchronize([&] {
                 EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
@@ -119,8 +115,7 @@ TEST(EasyThread, DestructorServesSynchronizeToo)
     {
         TEasyThread *self = nullptr;
         auto t = std::make_unique<TEasyThread>([&] {
-            while (!ready)
-                QThread::msleep(1);
+            while (!ready) QThread::msleep(1);
             self->Synchronize([&] { ran = true; });
         });
         self = t.get();
@@ -136,8 +131,7 @@ TEST(EasyThread, DetachedThreadFinishesAfterTheWrapperIsGone)
     auto done = std::make_shared<std::atomic<bool>>(false);
     {
         TEasyThread t([gate, done] {
-            while (!*gate)
-                QThread::msleep(1);
+            while (!*gate) QThread::msleep(1);
             *done = true;
         });
         t.Detach();

@@ -66,22 +66,28 @@ void Scan(const QByteArray &root, QMap<QByteArray, QByteArray> &files, QList<QBy
     f = &files;
     l = &leftovers;
     skip = root.size() + 1;
-    ::nftw(root.constData(), [](const char *path, const struct stat *st, int type, struct FTW *) {
-        const QByteArray p(path);
-        if (type != FTW_F) return 0;
-        const QByteArray name = p.mid(p.lastIndexOf('/') + 1);
-        if (IsFileJobTempName(name)) l->append(p);
-        else if (S_ISREG(st->st_mode)) f->insert(p.mid(skip), ReadBytes(p));
-        return 0;
-    }, 16, FTW_PHYS);
+    ::nftw(
+        root.constData(),
+        [](const char *path, const struct stat *st, int type, struct FTW *) {
+            const QByteArray p(path);
+            if (type != FTW_F) return 0;
+            const QByteArray name = p.mid(p.lastIndexOf('/') + 1);
+            if (IsFileJobTempName(name)) l->append(p);
+            else if (S_ISREG(st->st_mode)) f->insert(p.mid(skip), ReadBytes(p));
+            return 0;
+        },
+        16, FTW_PHYS);
 }
 
 void RemoveTree(const QByteArray &root)
 {
-    ::nftw(root.constData(), [](const char *path, const struct stat *, int, struct FTW *) {
-        ::remove(path);
-        return 0;
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(
+        root.constData(),
+        [](const char *path, const struct stat *, int, struct FTW *) {
+            ::remove(path);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace
@@ -126,7 +132,8 @@ TEST(FileOperationCrash, KilledCopyAndMoveLoseNothing)
         env.insert(kDstVar, DecodeFileName(dst));
         if (move) env.insert(kMoveVar, QStringLiteral("1"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FileOperationCrashChild.Run")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FileOperationCrashChild.Run")});
         ASSERT_TRUE(child.waitForFinished(120000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child finished before it was killed";
 
@@ -137,7 +144,8 @@ TEST(FileOperationCrash, KilledCopyAndMoveLoseNothing)
         EXPECT_TRUE(sourceLeftovers.isEmpty());
         // Killed half-way, as a rule; on a machine too busy to poll in time
         // the kill may come late, which the checks below still cover.
-        if (copied.size() == original.size()) std::printf("note: the %s was killed after it ended\n", move ? "move" : "copy");
+        if (copied.size() == original.size())
+            std::printf("note: the %s was killed after it ended\n", move ? "move" : "copy");
         for (auto it = copied.cbegin(); it != copied.cend(); ++it) {
             ASSERT_TRUE(original.contains(it.key())) << it.key().constData();
             EXPECT_TRUE(it.value() == original[it.key()]) << "damaged: " << it.key().constData();

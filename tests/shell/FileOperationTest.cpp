@@ -44,7 +44,8 @@ TFileJob::TQuestionHandler Always(TFileAnswer a, QList<TFileQuestion> *asked = n
 
 // A QTemporaryDir outside the private home, removed by bytes (QDir cannot
 // remove names that are not UTF-8).
-struct ShmDir {
+struct ShmDir
+{
     QTemporaryDir dir{QStringLiteral("/dev/shm/brellin-test-XXXXXX")};
     ~ShmDir()
     {
@@ -130,7 +131,8 @@ TEST_F(FileOperationTest, MoveAcrossFileSystems)
 
 TEST_F(FileOperationTest, ConflictAnswers)
 {
-    struct Case {
+    struct Case
+    {
         TFileAnswer answer;
         bool succeeded;
         QByteArray a, kept; // contents of a.txt afterwards; of "a (2).txt" ("" = none)
@@ -260,7 +262,8 @@ TEST_F(FileOperationTest, TrashAndRestore)
     const QByteArray trash = FRoot + "/.local/share/Trash";
     EXPECT_EQ(ReadBytes(trash + "/files/caf\xe9.txt"), "latin-1 name");
     const QByteArray info = ReadBytes(trash + "/info/caf\xe9.txt.trashinfo");
-    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QByteArray(FSrc + "/sub/deeper/").toPercentEncoding("/") + "caf%E9.txt\n"))
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QByteArray(FSrc + "/sub/deeper/").toPercentEncoding("/")
+                                + "caf%E9.txt\n"))
         << info.constData();
     QByteArray original;
     QDateTime when;
@@ -311,19 +314,31 @@ TEST_F(FileOperationTest, UndoEachKind)
 {
     MakeTree(FSrc);
     const auto srcBefore = Snapshot(FSrc), dstBefore = Snapshot(FDst);
-    struct Step {
+    struct Step
+    {
         const char *caption;
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"元に戻す - コピー(&U)", [&] { TCopyJob({FSrc + "/a.txt", FSrc + "/sub"}, FDst, false).Run(); }},
-        {"元に戻す - 移動(&U)", [&] { TCopyJob({FSrc + "/a.txt", FSrc + "/sub"}, FDst, true).Run(); }},
-        {"元に戻す - 名前の変更(&U)", [&] {
+        {"元に戻す - コピー(&U)",
+         [&] {
+             TCopyJob({FSrc + "/a.txt", FSrc + "/sub"}, FDst, false).Run();
+         }},
+        {"元に戻す - 移動(&U)",
+         [&] {
+             TCopyJob({FSrc + "/a.txt", FSrc + "/sub"}, FDst, true).Run();
+         }},
+        {"元に戻す - 名前の変更(&U)",
+         [&] {
              ::rename(FSrc + "/a.txt", FSrc + "/renamed.txt");
              RecordRenameUndo(FSrc + "/a.txt", FSrc + "/renamed.txt");
          }},
-        {"元に戻す - 削除(&U)", [&] { TTrashJob({FSrc + "/sub", FSrc + "/link"}).Run(); }},
-        {"元に戻す - 新規作成(&U)", [&] {
+        {"元に戻す - 削除(&U)",
+         [&] {
+             TTrashJob({FSrc + "/sub", FSrc + "/link"}).Run();
+         }},
+        {"元に戻す - 新規作成(&U)",
+         [&] {
              ::mkdir(FDst + "/新しいフォルダ", 0755);
              RecordNewFolderUndo(FDst + "/新しいフォルダ");
          }},
@@ -383,10 +398,13 @@ TEST_F(FileOperationTest, QuestionsGoThroughTheSignalWhenNoHandlerIsSet)
     WriteBytes(FSrc + "/a", "new");
     WriteBytes(FDst + "/a", "old");
     TCopyJob job({FSrc + "/a"}, FDst, false);
-    QObject::connect(&job, &TFileJob::questionAsked, &job, [&](const TFileQuestion &q) {
-        EXPECT_EQ(job.State(), TFileJobState::jsWaiting);
-        job.Answer(TFileAnswer::faOverwrite);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &job, &TFileJob::questionAsked, &job,
+        [&](const TFileQuestion &q) {
+            EXPECT_EQ(job.State(), TFileJobState::jsWaiting);
+            job.Answer(TFileAnswer::faOverwrite);
+        },
+        Qt::DirectConnection);
     job.Start();
     ASSERT_TRUE(job.Wait());
     EXPECT_TRUE(job.Succeeded());

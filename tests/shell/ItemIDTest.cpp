@@ -63,7 +63,8 @@ TEST(ItemID, EmptyListIsTheDesktop)
 
 TEST(ItemID, OperationsTable)
 {
-    struct TCase {
+    struct TCase
+    {
         std::initializer_list<const char *> names;
         QList<QByteArray> first, last, parent; // empty parent: nothing
     };
@@ -161,14 +162,14 @@ TEST(ItemID, BytesFromOutsideAreChecked)
     EXPECT_TRUE(ItemIDsEqualBytes(back.p, list.p));
 
     const QByteArray cases[] = {
-        QByteArray(),                            // nothing
-        QByteArray("\x00", 1),                   // half a terminator
-        good.left(good.size() - 1),              // terminator cut
-        good.left(10),                           // element cut
-        QByteArray("\x01\x00\x00\x00", 4),       // count below the minimum
-        QByteArray("\x05\x00\x05\x00\x00", 5),   // file element without its fixed part
-        QByteArray("\xff\xff\x05\x00\x00", 5),   // count past the end
-        good + QByteArray("xx"),                 // bytes after the terminator
+        QByteArray(),                          // nothing
+        QByteArray("\x00", 1),                 // half a terminator
+        good.left(good.size() - 1),            // terminator cut
+        good.left(10),                         // element cut
+        QByteArray("\x01\x00\x00\x00", 4),     // count below the minimum
+        QByteArray("\x05\x00\x05\x00\x00", 5), // file element without its fixed part
+        QByteArray("\xff\xff\x05\x00\x00", 5), // count past the end
+        good + QByteArray("xx"),               // bytes after the terminator
     };
     for (const QByteArray &bad : cases) {
         EXPECT_FALSE(IsValidItemIDBytes(bad.constData(), bad.size())) << bad.toHex().constData();
@@ -181,7 +182,8 @@ TEST(ItemID, BytesFromOutsideAreChecked)
 // otherwise make "/tmp" + ".." or a path cut short at a NUL.
 TEST(ItemID, ElementNamesFromOutsideStayInTheirFolder)
 {
-    const struct {
+    const struct
+    {
         quint8 kind;
         QByteArray name;
         bool valid;

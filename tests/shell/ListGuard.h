@@ -4,7 +4,8 @@
 
 #include "shell/ItemID.h"
 
-struct TListGuard {
+struct TListGuard
+{
     PItemIDList p;
     explicit TListGuard(PItemIDList list = nullptr) : p(list) {}
     ~TListGuard() { FreeItemID(p); }

@@ -8,7 +8,10 @@
 TEST(ListQuickSort, SortsLikeAnyCorrectSort)
 {
     quint32 seed = 7;
-    auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
     for (int n : {2, 3, 10, 100, 1000, 5000}) {
         for (int distinct : {2, 10, 1 << 30}) {
             std::vector<int> v(n);
@@ -22,7 +25,10 @@ TEST(ListQuickSort, SortsLikeAnyCorrectSort)
     // Already sorted and reversed input (the usual worst cases of a
     // first-element pivot) are handled too.
     std::vector<int> up(20000), down(20000);
-    for (int i = 0; i < 20000; ++i) { up[i] = i; down[i] = 20000 - i; }
+    for (int i = 0; i < 20000; ++i) {
+        up[i] = i;
+        down[i] = 20000 - i;
+    }
     auto cmp = [](int a, int b) { return (a > b) - (a < b); };
     ListQuickSort(up.data(), qsizetype(up.size()), cmp);
     ListQuickSort(down.data(), qsizetype(down.size()), cmp);
@@ -33,7 +39,10 @@ TEST(ListQuickSort, SortsLikeAnyCorrectSort)
 TEST(ListQuickSort, ShortListsAreNotCompared)
 {
     int calls = 0;
-    auto cmp = [&calls](int, int) { ++calls; return 0; };
+    auto cmp = [&calls](int, int) {
+        ++calls;
+        return 0;
+    };
     int one[1] = {5};
     ListQuickSort(one, 0, cmp);
     ListQuickSort(one, 1, cmp);
@@ -45,7 +54,10 @@ TEST(ListQuickSort, InconsistentCompareStaysInsideTheArray)
     // A compare that contradicts itself must not make the scans run past the
     // ends; the result is some permutation of the input.
     quint32 seed = 99;
-    auto cmp = [&seed](int, int) { seed = seed * 1664525u + 1013904223u; return int(seed >> 30) - 1; };
+    auto cmp = [&seed](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 30) - 1;
+    };
     std::vector<int> v(3000);
     for (int i = 0; i < 3000; ++i) v[i] = i;
     ListQuickSort(v.data(), qsizetype(v.size()), cmp);

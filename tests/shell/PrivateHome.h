@@ -37,11 +37,14 @@ protected:
             else qputenv(kVariables[i], FSaved[i]);
         }
         ReloadNamespaceSettings();
-        ::nftw(FRoot.constData(), [](const char *path, const struct stat *, int type, struct FTW *) {
-            if (type == FTW_DP || type == FTW_D) ::chmod(path, 0700);
-            ::remove(path);
-            return 0;
-        }, 16, FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            FRoot.constData(),
+            [](const char *path, const struct stat *, int type, struct FTW *) {
+                if (type == FTW_DP || type == FTW_D) ::chmod(path, 0700);
+                ::remove(path);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
     }
 
     static constexpr const char *kVariables[3] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};

@@ -22,8 +22,7 @@ TEST(ShDirWatcher, FolderListRules)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString root = tmp.path();
-    for (const char *d : {"b", "a", "C", "c"})
-        ASSERT_TRUE(QDir(root).mkdir(d));
+    for (const char *d : {"b", "a", "C", "c"}) ASSERT_TRUE(QDir(root).mkdir(d));
     QFile(root + "/file").open(QIODevice::WriteOnly);
 
     TShDirWatcher w({root + "/b", root + "/a/", root + "/missing", root + "/file", root + "/a"},
@@ -62,8 +61,7 @@ TEST(ShDirWatcher, ChangesAndDelayedEventsAreReportedOnceAfterTheirDelay)
     ASSERT_TRUE(tmp.isValid());
     const QString a = tmp.filePath("a"), b = tmp.filePath("b"), doomed = tmp.filePath("a/doomed");
     const QString s = tmp.filePath("s");
-    for (const QString &d : {a, b, doomed, s})
-        ASSERT_TRUE(QDir().mkdir(d));
+    for (const QString &d : {a, b, doomed, s}) ASSERT_TRUE(QDir().mkdir(d));
 
     QElapsedTimer clock;
     clock.start();

@@ -25,8 +25,7 @@ struct Reports
 void Collect(TShFilesWatcher *w, Reports *r, const QElapsedTimer *clock)
 {
     QObject::connect(w, &TShFilesWatcher::OnChangeNotify, w, [r, clock](QObject *, const QString &path) {
-        if (r->paths.isEmpty())
-            r->firstAt = clock->elapsed();
+        if (r->paths.isEmpty()) r->firstAt = clock->elapsed();
         r->paths << path;
     });
 }
@@ -58,8 +57,7 @@ TEST(ShFilesWatcher, BurstsGiveOneReportAfterTheQuietPeriod)
     const QString vanishing = tmp.filePath("vanishing");
     const QByteArray oddBytes = QFile::encodeName(tmp.path()) + "/odd-\xE9\xFF";
     const QString odd = DecodeFileName(oddBytes);
-    for (const QString &d : {busy, stopped, vanishing})
-        ASSERT_TRUE(QDir().mkdir(d));
+    for (const QString &d : {busy, stopped, vanishing}) ASSERT_TRUE(QDir().mkdir(d));
     ASSERT_EQ(::mkdir(oddBytes.constData(), 0700), 0);
 
     QElapsedTimer clock;
@@ -76,8 +74,7 @@ TEST(ShFilesWatcher, BurstsGiveOneReportAfterTheQuietPeriod)
     Collect(&gone, &rGone, &clock);
     Collect(&oddName, &rOdd, &clock);
     EXPECT_EQ(oddName.Path(), odd);
-    for (TShFilesWatcher *w : {&names, &info, &stop, &gone, &oddName})
-        ASSERT_TRUE(Armed(*w));
+    for (TShFilesWatcher *w : {&names, &info, &stop, &gone, &oddName}) ASSERT_TRUE(Armed(*w));
 
     WriteFile(stopped + "/a");
     WriteFile(odd + "/a");
@@ -162,8 +159,7 @@ TEST(ShFilesWatcher, NameWatchersTellFilesFromFolders)
     Collect(&dirsA, &rDirsA, &clock);
     Collect(&filesB, &rFilesB, &clock);
     Collect(&dirsB, &rDirsB, &clock);
-    for (TShFilesWatcher *w : {&filesA, &dirsA, &filesB, &dirsB})
-        ASSERT_TRUE(Armed(*w));
+    for (TShFilesWatcher *w : {&filesA, &dirsA, &filesB, &dirsB}) ASSERT_TRUE(Armed(*w));
     ASSERT_TRUE(QDir().mkdir(gotFolder + "/sub"));
     WriteFile(gotFile + "/file");
     ASSERT_TRUE(WaitUntil([&] { return !rDirsA.paths.isEmpty() && !rFilesB.paths.isEmpty(); }));

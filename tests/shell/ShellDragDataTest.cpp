@@ -1,5 +1,5 @@
-#include "shell/PrivateHome.h"
 #include "shell/ShellDragData.h"
+#include "shell/PrivateHome.h"
 #include "shell/ShellIDList.h"
 
 #include <QMimeData>
@@ -83,7 +83,8 @@ TEST(ShellDragData, MalformedIdListArraysAreRefused)
     FreeItemID(desktop);
 
     const QByteArray terminator("\0\0", 2);
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray block;
     } cases[] = {

@@ -1,7 +1,7 @@
-#include "shell/ShFilesWatcher.h"
-#include "shell/ListGuard.h"
 #include "shell/ShellFileList.h"
+#include "shell/ListGuard.h"
 #include "shell/PrivateHome.h"
+#include "shell/ShFilesWatcher.h"
 #include "shell/ShellNamespace.h"
 #include "shell/TestWait.h"
 #include "util/PathText.h"
@@ -145,7 +145,6 @@ protected:
         for (int i = 0; i < list.Count(); ++i) out.append(ElementName(list.FileItem(i)->PartItemID()));
         return out;
     }
-
 };
 
 // The order the folder's CompareIDs gives, with the column choice, the old
@@ -156,7 +155,8 @@ int ReferenceCompare(const TShellFileList &list, TShellFileItem *a, TShellFileIt
     const bool newRule = !list.OldSort() || list.FolderType() == itMyComputer;
     if (!newRule && column == hcLastWrite && a->IsFolder() != b->IsFolder()) return (a->IsFolder() ? 20 : -20) * dir;
     bool ok = false;
-    const int r = list.ShellFolder()->CompareIDs(newRule && column == hcAttr ? 6 : int(column), a->PartItemID(), b->PartItemID(), &ok);
+    const int r = list.ShellFolder()->CompareIDs(newRule && column == hcAttr ? 6 : int(column), a->PartItemID(),
+                                                 b->PartItemID(), &ok);
     return (ok ? int(qint16(quint16(r))) : 0) * dir;
 }
 
@@ -169,7 +169,11 @@ int ReferenceCompare(const TShellFileList &list, TShellFileItem *a, TShellFileIt
 TEST_F(ShellFileListTest, SortAgreesWithTheFolderOrderInEveryColumn)
 {
     const QByteArray dir = Dir("mix");
-    struct { const char *name; qint64 size; time_t time;
+    struct
+    {
+        const char *name;
+        qint64 size;
+        time_t time;
     } files[] = {{"file2.txt", 10, 1000},
                  {"file10.txt", 10, 1000},
                  {"File2.TXT", 5, 2000},
@@ -515,7 +519,7 @@ TEST_F(ShellFileListTest, WatchersRefillReReadAndLetGo)
     EXPECT_EQ(infoList.FilesInfoWatcher()->Path(), DecodeFileName(info));
     ASSERT_TRUE(WaitUntil([&] {
         return namesList.ShFilesWatcher()->OpenCount() > 0 && infoList.FilesInfoWatcher()->OpenCount() > 0
-            && doomedList.ShFilesWatcher()->OpenCount() > 0;
+               && doomedList.ShFilesWatcher()->OpenCount() > 0;
     }));
     TShellFileItem *grows = infoList.FileItem(0);
     EXPECT_EQ(infoList.GetTotalSize(), 10);
@@ -718,10 +722,19 @@ TEST_F(ShellFileListTest, FreeSpaceOfAStuckVolumeDoesNotBlock)
 
 TEST(ShellFileItem, SizeTextAndDates)
 {
-    const struct { qint64 bytes; const char *text; } sizes[] = {
-        {0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"}, {1024 * 999, "999KB"},
-        {1024 * 1000, "1,000KB"}, {1024LL * 1234567 + 1, "1,234,568KB"}};
-    for (const auto &s : sizes) EXPECT_EQ(TShellFileItem::FormatSizeKB(s.bytes), QString::fromLatin1(s.text)) << s.bytes;
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } sizes[] = {{0, "0KB"},
+                 {1, "1KB"},
+                 {1024, "1KB"},
+                 {1025, "2KB"},
+                 {1024 * 999, "999KB"},
+                 {1024 * 1000, "1,000KB"},
+                 {1024LL * 1234567 + 1, "1,234,568KB"}};
+    for (const auto &s : sizes)
+        EXPECT_EQ(TShellFileItem::FormatSizeKB(s.bytes), QString::fromLatin1(s.text)) << s.bytes;
     // An unknown time reads as the zero date; the epoch itself is a time.
     EXPECT_TRUE(TShellFileItem::FormatLastWrite(TShellFileItem::kUnknownTime).contains(QStringLiteral("1899")));
     EXPECT_FALSE(TShellFileItem::FormatLastWrite(0).contains(QStringLiteral("1899")));

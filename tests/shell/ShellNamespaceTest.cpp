@@ -1,10 +1,10 @@
+#include "shell/ShellNamespace.h"
 #include "shell/IconCache.h"
-#include "shell/ListGuard.h"
 #include "shell/ItemID.h"
+#include "shell/ListGuard.h"
+#include "shell/PrivateHome.h"
 #include "shell/ShellDataItem.h"
 #include "shell/ShellFolder.h"
-#include "shell/PrivateHome.h"
-#include "shell/ShellNamespace.h"
 #include "shell/Volumes.h"
 #include "util/PathText.h"
 
@@ -64,7 +64,6 @@ protected:
         for (PItemIDList &p : map) FreeItemID(p);
         map.clear();
     }
-
 };
 
 PShellFolder FolderOf(const QByteArray &path)
@@ -96,7 +95,8 @@ TEST_F(ShellNamespaceTest, EnumeratesBadInputsWithoutHangingOrLosingNames)
     PShellFolder folder = FolderOf(dir);
     ASSERT_TRUE(folder);
     auto all = List(folder, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
-    QList<QByteArray> expected{"dangling", "file10", "file2", "linkdir", "loop1", "loop2", "pipe", "sub", notUtf8, newline};
+    QList<QByteArray> expected{"dangling", "file10", "file2", "linkdir", "loop1",
+                               "loop2",    "pipe",   "sub",   notUtf8,   newline};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all.keys(), expected);
     auto kind = [&](const char *n) { return ElementKind(all.value(n)); };
@@ -140,7 +140,14 @@ TEST_F(ShellNamespaceTest, EnumeratesBadInputsWithoutHangingOrLosingNames)
     // A stop request ends the listing.
     std::atomic_bool stop{true};
     int seen = 0;
-    folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, [&](PItemIDList id) { FreeItemID(id); ++seen; return true; }, &stop);
+    folder->EnumObjects(
+        SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
+        [&](PItemIDList id) {
+            FreeItemID(id);
+            ++seen;
+            return true;
+        },
+        &stop);
     EXPECT_EQ(seen, 0);
 }
 
@@ -157,7 +164,11 @@ TEST_F(ShellNamespaceTest, UnreadableFolderListsNothingAndFails)
         GTEST_SKIP() << "permissions do not apply to this user";
     }
     int seen = 0;
-    EXPECT_FALSE(folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, [&](PItemIDList id) { FreeItemID(id); ++seen; return true; }));
+    EXPECT_FALSE(folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, [&](PItemIDList id) {
+        FreeItemID(id);
+        ++seen;
+        return true;
+    }));
     EXPECT_EQ(seen, 0);
     ::chmod(dir, 0755);
 }
@@ -169,7 +180,10 @@ TEST_F(ShellNamespaceTest, VanishedFolderFailsQuietly)
     PShellFolder folder = FolderOf(dir);
     ASSERT_TRUE(folder);
     ASSERT_EQ(::rmdir(dir), 0);
-    EXPECT_FALSE(folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, [](PItemIDList id) { FreeItemID(id); return true; }));
+    EXPECT_FALSE(folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, [](PItemIDList id) {
+        FreeItemID(id);
+        return true;
+    }));
     EXPECT_EQ(PathToItemID(DecodeFileName(dir)), nullptr);
 }
 
@@ -233,7 +247,8 @@ TEST_F(ShellNamespaceTest, DesktopChildrenInOrder)
     EXPECT_EQ(names.mid(0, 4), (QStringList{"ホーム", "コンピューター", "ネットワーク", "ごみ箱"}));
     EXPECT_EQ(QSet<QString>(names.begin() + 4, names.end()), (QSet<QString>{"dir", "note.txt"}));
     // Sorting by name keeps the fixed items first.
-    std::sort(items.begin(), items.end(), [&](PCItemIDList a, PCItemIDList b) { return desktop->CompareIDs(0, a, b) < 0; });
+    std::sort(items.begin(), items.end(),
+              [&](PCItemIDList a, PCItemIDList b) { return desktop->CompareIDs(0, a, b) < 0; });
     names.clear();
     for (PItemIDList p : items) names << desktop->GetDisplayNameOf(p, SHGDN_INFOLDER);
     EXPECT_EQ(names, (QStringList{"ホーム", "コンピューター", "ネットワーク", "ごみ箱", "dir", "note.txt"}));
@@ -268,7 +283,8 @@ TEST_F(ShellNamespaceTest, CompareIDsColumns)
     ASSERT_TRUE(folder);
     QList<PItemIDList> items = folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
     auto order = [&](int column) {
-        std::sort(items.begin(), items.end(), [&](PCItemIDList a, PCItemIDList b) { return folder->CompareIDs(column, a, b) < 0; });
+        std::sort(items.begin(), items.end(),
+                  [&](PCItemIDList a, PCItemIDList b) { return folder->CompareIDs(column, a, b) < 0; });
         QList<QByteArray> names;
         for (PItemIDList p : items) names << ElementName(p);
         return names;
@@ -282,7 +298,11 @@ TEST_F(ShellNamespaceTest, CompareIDsColumns)
     EXPECT_EQ(folder->CompareIDs(0, items[1], items[1], &ok), 0);
     EXPECT_TRUE(ok);
     // Dates: set so that the name order is reversed.
-    const struct { const char *name; time_t when; } times[] = {{"a.png", 3000}, {"B.txt", 2000}, {"file2", 1000}, {"file10", 500}};
+    const struct
+    {
+        const char *name;
+        time_t when;
+    } times[] = {{"a.png", 3000}, {"B.txt", 2000}, {"file2", 1000}, {"file10", 500}};
     for (const auto &t : times) {
         struct timespec ts[2] = {{t.when, 0}, {t.when, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, dir + '/' + t.name, ts, 0), 0);
@@ -352,7 +372,8 @@ TEST_F(ShellNamespaceTest, TrashListsOriginalNames)
     ASSERT_TRUE(QDir().mkpath(DecodeFileName(trash + "/files")));
     ASSERT_TRUE(QDir().mkpath(DecodeFileName(trash + "/info")));
     WriteFile(trash + "/files/x.2", "data");
-    WriteFile(trash + "/info/x.2.trashinfo", "[Trash Info]\nPath=/orig/%E3%81%82%FF.txt\nDeletionDate=2024-01-01T10:00:00\n");
+    WriteFile(trash + "/info/x.2.trashinfo",
+              "[Trash Info]\nPath=/orig/%E3%81%82%FF.txt\nDeletionDate=2024-01-01T10:00:00\n");
     TListGuard bin(SpecialFolderItemID(csidlBitBucket));
     PShellFolder folder = BindToFolder(bin.p);
     ASSERT_TRUE(folder);

@@ -5,7 +5,8 @@
 TEST(ShellTreeLoader, WhichChildrenTheTreeLeavesOut)
 {
     const TShVirtuaItems both{itBitBucket, itNetWork}, none{};
-    struct Case {
+    struct Case
+    {
         int level;
         TShItemIDType node, child;
         quint32 attributes;

@@ -14,8 +14,7 @@ inline bool WaitUntil(const std::function<bool()> &cond, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

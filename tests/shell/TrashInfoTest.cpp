@@ -40,13 +40,10 @@ TEST(TrashInfo, VolumeTrashFoldersAreChecked)
                 make(top + "/.Trash", shared == NotSticky ? 0777 : 01777);
                 if (shared == UidLink)
                     ASSERT_EQ(::symlink((elsewhere + "/" + uid).constData(), (top + "/.Trash/" + uid).constData()), 0);
-                else
-                    make(top + "/.Trash/" + uid, 0700);
+                else make(top + "/.Trash/" + uid, 0700);
             }
-            if (ownTrashIsLink)
-                ASSERT_EQ(::symlink(elsewhere.constData(), (top + "/.Trash-" + uid).constData()), 0);
-            else
-                make(top + "/.Trash-" + uid, 0700);
+            if (ownTrashIsLink) ASSERT_EQ(::symlink(elsewhere.constData(), (top + "/.Trash-" + uid).constData()), 0);
+            else make(top + "/.Trash-" + uid, 0700);
 
             QList<QByteArray> expected;
             if (shared == Good) expected << top + "/.Trash/" + uid;

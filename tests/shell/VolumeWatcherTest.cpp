@@ -25,9 +25,11 @@ QList<QByteArray> Mounts(const QList<TVolume> &volumes)
 
 TEST(VolumeWatcher, DiffTellsArrivalsAndRemovals)
 {
-    const QList<TVolume> before{Vol("/"), Vol("/media/usb", "vfat", "/dev/sdb1"), Vol("/mnt/nas", "nfs", "nas:/x", true)};
+    const QList<TVolume> before{Vol("/"), Vol("/media/usb", "vfat", "/dev/sdb1"),
+                                Vol("/mnt/nas", "nfs", "nas:/x", true)};
     // Unplugged, another stick in, and the same mount point now another device.
-    const QList<TVolume> after{Vol("/"), Vol("/mnt/nas", "nfs", "nas:/y", true), Vol("/media/other", "exfat", "/dev/sdc1")};
+    const QList<TVolume> after{Vol("/"), Vol("/mnt/nas", "nfs", "nas:/y", true),
+                               Vol("/media/other", "exfat", "/dev/sdc1")};
     const TVolumeChanges changes = DiffVolumes(before, after);
     EXPECT_EQ(Mounts(changes.Arrived), (QList<QByteArray>{"/mnt/nas", "/media/other"}));
     EXPECT_EQ(Mounts(changes.Removed), (QList<QByteArray>{"/media/usb", "/mnt/nas"}));

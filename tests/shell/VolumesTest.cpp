@@ -4,22 +4,22 @@
 
 TEST(Volumes, MountInfoTable)
 {
-    const QByteArray text =
-        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
-        "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-        "29 28 0:26 / /mnt/sandbox ro - tmpfs none ro\n"
-        "30 28 8:1 / /media/me/USB\\040Stick rw - vfat /dev/sdb1 rw\n"
-        "31 28 0:40 / /mnt/nas rw shared:1 - nfs4 server:/export rw\n"
-        "32 28 254:0 /var/lib/x /etc/hosts rw - ext4 /dev/vda rw\n"
-        "33 28 8:2 / /data rw - xfs /dev/sdc1 rw\n"
-        "34 28 8:3 / /data rw - btrfs /dev/sdd1 rw\n"
-        "35 28 0:50 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-        "36 28 0:51 / /home/me/remote rw - fuse.sshfs me@host: rw\n"
-        "garbage line\n";
+    const QByteArray text = "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+                            "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                            "29 28 0:26 / /mnt/sandbox ro - tmpfs none ro\n"
+                            "30 28 8:1 / /media/me/USB\\040Stick rw - vfat /dev/sdb1 rw\n"
+                            "31 28 0:40 / /mnt/nas rw shared:1 - nfs4 server:/export rw\n"
+                            "32 28 254:0 /var/lib/x /etc/hosts rw - ext4 /dev/vda rw\n"
+                            "33 28 8:2 / /data rw - xfs /dev/sdc1 rw\n"
+                            "34 28 8:3 / /data rw - btrfs /dev/sdd1 rw\n"
+                            "35 28 0:50 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                            "36 28 0:51 / /home/me/remote rw - fuse.sshfs me@host: rw\n"
+                            "garbage line\n";
     const QList<TVolume> v = ParseMountInfo(text);
     QList<QByteArray> points;
     for (const TVolume &x : v) points << x.mountPoint;
-    EXPECT_EQ(points, (QList<QByteArray>{"/", "/data", "/home/me/remote", "/media/me/USB Stick", "/mnt/nas", "/mnt/sandbox"}));
+    EXPECT_EQ(points,
+              (QList<QByteArray>{"/", "/data", "/home/me/remote", "/media/me/USB Stick", "/mnt/nas", "/mnt/sandbox"}));
     EXPECT_EQ(v[1].fsType, "btrfs"); // the later mount hides the earlier one
     EXPECT_TRUE(v[2].network);
     EXPECT_TRUE(v[3].removable);
@@ -27,9 +27,12 @@ TEST(Volumes, MountInfoTable)
     EXPECT_FALSE(v[0].network);
     EXPECT_EQ(VolumeDisplayName(v[3]), QStringLiteral("USB Stick (/media/me/USB Stick)"));
     // A path belongs to the volume with the longest mount-point prefix.
-    const struct { const char *path, *volume; } owners[] = {
-        {"/", "/"}, {"/data", "/data"}, {"/data/x/y", "/data"}, {"/data2/x", "/"},
-        {"/mnt/nas/a", "/mnt/nas"}, {"/media/me/USB Stick/d", "/media/me/USB Stick"},
+    const struct
+    {
+        const char *path, *volume;
+    } owners[] = {
+        {"/", "/"},        {"/data", "/data"},         {"/data/x/y", "/data"},
+        {"/data2/x", "/"}, {"/mnt/nas/a", "/mnt/nas"}, {"/media/me/USB Stick/d", "/media/me/USB Stick"},
     };
     for (const auto &o : owners) {
         TVolume found;

@@ -23,7 +23,8 @@
 namespace {
 
 // A selection of entries of one folder, as the file list hands it over.
-struct Selection {
+struct Selection
+{
     TShellIDList2 list;
     Selection(const QByteArray &folder, const QList<QByteArray> &names)
     {
@@ -57,10 +58,11 @@ protected:
         ::mkdir(FDst.constData(), 0755);
         WriteBytes(FSrc + "/a.txt", "alpha");
         WriteBytes(FSrc + "/b\xff.bin", "beta");
-        FOldBox = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-            FBoxes.append(text);
-            return FBoxAnswer;
-        });
+        FOldBox =
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                FBoxes.append(text);
+                return FBoxAnswer;
+            });
     }
     void TearDown() override
     {
@@ -92,7 +94,8 @@ TEST_F(FileCommandsTest, ClipboardFormatsReadBackAndPaste)
         ASSERT_TRUE(FilesOfMimeData(second.get(), paths, &wasCut));
         EXPECT_EQ(paths.size(), 2);
         EXPECT_EQ(wasCut, cut);
-        EXPECT_TRUE(second->data(QString::fromLatin1(kGnomeCopiedFilesMime)).startsWith(cut ? "cut\nfile://" : "copy\nfile://"));
+        EXPECT_TRUE(second->data(QString::fromLatin1(kGnomeCopiedFilesMime))
+                        .startsWith(cut ? "cut\nfile://" : "copy\nfile://"));
     }
 
     // A plain URI list from any program pastes as a copy.
@@ -211,7 +214,8 @@ TEST_F(FileCommandsTest, DropActionTable)
 {
     const QList<QByteArray> sources{FSrc + "/a.txt"};
     const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    struct Case {
+    struct Case
+    {
         Qt::KeyboardModifiers keys;
         Qt::DropActions possible;
         QByteArray folder;
@@ -222,13 +226,14 @@ TEST_F(FileCommandsTest, DropActionTable)
         {Qt::ControlModifier, all, FDst, Qt::CopyAction},
         {Qt::ShiftModifier, all, FDst, Qt::MoveAction},
         {Qt::ControlModifier | Qt::ShiftModifier, all, FDst, Qt::LinkAction},
-        {Qt::NoModifier, Qt::CopyAction, FDst, Qt::CopyAction},  // only what is offered
-        {Qt::NoModifier, all, FSrc, Qt::IgnoreAction},           // into its own folder
-        {Qt::ControlModifier, all, FSrc, Qt::CopyAction},        // a copy beside it is fine
+        {Qt::NoModifier, Qt::CopyAction, FDst, Qt::CopyAction},   // only what is offered
+        {Qt::NoModifier, all, FSrc, Qt::IgnoreAction},            // into its own folder
+        {Qt::ControlModifier, all, FSrc, Qt::CopyAction},         // a copy beside it is fine
         {Qt::NoModifier, all, FSrc + "/a.txt", Qt::IgnoreAction}, // onto itself
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DropActionFor(sources, c.folder, c.keys, c.possible), c.expected) << c.folder.constData() << ' ' << int(c.keys);
+        EXPECT_EQ(DropActionFor(sources, c.folder, c.keys, c.possible), c.expected)
+            << c.folder.constData() << ' ' << int(c.keys);
     if (::access("/dev/shm", W_OK) == 0) {
         struct stat a, b;
         if (::stat("/dev/shm", &a) == 0 && ::stat(FDst.constData(), &b) == 0 && a.st_dev != b.st_dev)

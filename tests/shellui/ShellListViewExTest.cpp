@@ -97,8 +97,9 @@ TEST_F(ShellListViewExTest, RowTextsFollowTheViewStyle)
     EXPECT_FALSE(report[2].isEmpty());
     EXPECT_EQ(report[3], FView->FileList()->FileItem(row)->LastWrite());
     EXPECT_EQ(report[4], "R");
-    EXPECT_EQ(FView->Model()->data(FView->Model()->index(row, hcSize), Qt::TextAlignmentRole).value<Qt::Alignment>() &
-                  Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(FView->Model()->data(FView->Model()->index(row, hcSize), Qt::TextAlignmentRole).value<Qt::Alignment>()
+                  & Qt::AlignRight,
+              Qt::AlignRight);
     FView->SetViewStyle(vsIcon);
     EXPECT_EQ(FView->RowTexts(row), QStringList({"ro.txt"}));
     // Folders show no size.
@@ -107,7 +108,8 @@ TEST_F(ShellListViewExTest, RowTextsFollowTheViewStyle)
 
 TEST_F(ShellListViewExTest, AttributeLetters)
 {
-    const struct {
+    const struct
+    {
         quint32 bits;
         const char *text;
     } cases[] = {{0, ""}, {0x1, "R"}, {0x1 | 0x2 | 0x2000, "RHN"}, {0x20 | 0x4, "SA"}, {0x10, ""}, {0x2027, "RHSAN"}};
@@ -353,8 +355,8 @@ TEST_F(ShellListViewExTest, TrashRowsShowWhereTheyCameFromAndWhen)
     EXPECT_EQ(FView->HeaderText(hcAttr), "元の場所");
     EXPECT_EQ(Cell(0, 0), "memo.txt");
     EXPECT_EQ(Cell(0, hcAttr), "/home/someone/docs");
-    EXPECT_EQ(Cell(0, hcLastWrite),
-              TShellFileItem::FormatLastWrite(QDateTime(QDate(2024, 5, 1), QTime(9, 30)).toMSecsSinceEpoch() * 1000000));
+    EXPECT_EQ(Cell(0, hcLastWrite), TShellFileItem::FormatLastWrite(
+                                        QDateTime(QDate(2024, 5, 1), QTime(9, 30)).toMSecsSinceEpoch() * 1000000));
 }
 
 TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)

@@ -10,9 +10,9 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,7 +261,8 @@ TEST_F(ShellTreeViewExTest, WatcherShowsNewFoldersAndMovesSelectionOutOfDeletedO
     // that would go unseen, so the test waits for them (OpenCount counts
     // every watch added).
     TShDirWatcher *watcher = tree.ShDirWatcher();
-    ASSERT_TRUE(WaitUntil([&] { return !watcher->Folders().isEmpty() && watcher->OpenCount() >= watcher->Folders().size(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !watcher->Folders().isEmpty() && watcher->OpenCount() >= watcher->Folders().size(); }));
     const QStringList before = watcher->Folders();
     const int opened = watcher->OpenCount();
     tree.SetPath(Text(deep));
@@ -327,9 +328,13 @@ TEST_F(ShellTreeViewExTest, RenameNeverReplacesAndKeepsBytesThatAreNotUtf8)
     TShellTreeNode *bad = r->ChildNode(0);
     EXPECT_EQ(bad->Data()->Caption(), Text(odd.mid(odd.lastIndexOf('/') + 1)));
     EXPECT_TRUE(tree.RenameNode(bad, bad->Data()->Caption() + QStringLiteral("2")));
-    EXPECT_TRUE(Exists(FBase + "/r/bad\xff" "2"));
+    EXPECT_TRUE(Exists(FBase
+                       + "/r/bad\xff"
+                         "2"));
     EXPECT_FALSE(Exists(odd));
-    EXPECT_EQ(bad->Data()->PathBytes(), FBase + "/r/bad\xff" "2");
+    EXPECT_EQ(bad->Data()->PathBytes(), FBase
+                                            + "/r/bad\xff"
+                                              "2");
 }
 
 TEST_F(ShellTreeViewExTest, InPlaceEditorRenamesThroughTheNamespace)

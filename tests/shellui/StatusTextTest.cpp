@@ -10,22 +10,23 @@
 
 TEST(StatusText, SelectionSizeTable)
 {
-    const struct {
+    const struct
+    {
         qint64 bytes;
         const char *text;
     } cases[] = {
-        {0, "0バイト"},        {1023, "1023バイト"},      {1024, "1KB"},           {1536, "1.5KB"},
-        {16383, "16KB"},       {16384, "16KB"},           {20000, "19.5KB"},       {131071, "128KB"},
-        {131072, "128KB"},     {200000, "195KB"},         {1048575, "1,024KB"},    {1048576, "1MB"},
-        {1500000, "1.43MB"},   {1073741823, "1,024MB"},   {1073741824, "1GB"},     {5368709120, "5GB"},
-        {1610612736, "1.5GB"},
+        {0, "0バイト"},       {1023, "1023バイト"},  {1024, "1KB"},       {1536, "1.5KB"},         {16383, "16KB"},
+        {16384, "16KB"},      {20000, "19.5KB"},     {131071, "128KB"},   {131072, "128KB"},       {200000, "195KB"},
+        {1048575, "1,024KB"}, {1048576, "1MB"},      {1500000, "1.43MB"}, {1073741823, "1,024MB"}, {1073741824, "1GB"},
+        {5368709120, "5GB"},  {1610612736, "1.5GB"},
     };
     for (const auto &c : cases) EXPECT_EQ(SelectionSizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
 }
 
 TEST(StatusText, FolderSizeAndFreeSpace)
 {
-    const struct {
+    const struct
+    {
         qint64 total, free;
         const char *text;
     } cases[] = {
@@ -45,16 +46,24 @@ TEST(StatusText, FolderSizeAndFreeSpace)
 
 TEST(StatusText, FormatFloatPictures)
 {
-    const struct {
+    const struct
+    {
         const char *picture;
         double value;
         const char *text;
     } cases[] = {
-        {"#,##0\"KB\"", 0, "0KB"},         {"#,##0\"KB\"", 1234567, "1,234,567KB"}, {"###.##\"GB\"", 1.005, "1.01GB"},
-        {"###.##", 0.5, ".5"},             {"#,##0.00\"MB\"", 2, "2.00MB"},         {"###.#", 19.53, "19.5"},
-        {"#,###", 999.5, "1,000"},         {"0.00", -1.234, "-1.23"},               {"'x'0", 7, "x7"},
+        {"#,##0\"KB\"", 0, "0KB"},
+        {"#,##0\"KB\"", 1234567, "1,234,567KB"},
+        {"###.##\"GB\"", 1.005, "1.01GB"},
+        {"###.##", 0.5, ".5"},
+        {"#,##0.00\"MB\"", 2, "2.00MB"},
+        {"###.#", 19.53, "19.5"},
+        {"#,###", 999.5, "1,000"},
+        {"0.00", -1.234, "-1.23"},
+        {"'x'0", 7, "x7"},
     };
-    for (const auto &c : cases) EXPECT_EQ(FormatFloat(QString::fromUtf8(c.picture), c.value), QString::fromUtf8(c.text)) << c.picture;
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.picture), c.value), QString::fromUtf8(c.text)) << c.picture;
 }
 
 TEST(StatusBar, PanelsHintsProgressAndMouseCommands)

@@ -3,25 +3,36 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 
-QString W(const char16_t *s) { return QString::fromUtf16(s); }
+QString W(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
 
 // U+1F600 as a surrogate pair, and its halves alone.
 const QString Pair = W(u"\U0001F600");
 const QString High = QString(QChar(char16_t(0xD83D)));
 const QString Low = QString(QChar(char16_t(0xDE00)));
 
-std::string Show(const QString &s) { return s.toStdString(); }
+std::string Show(const QString &s)
+{
+    return s.toStdString();
+}
 
 } // namespace
 
 TEST(CStrFunc, StrTypeClassifiesEachCodeUnit)
 {
-    struct Case { QString s; int index; TStringType type; };
+    struct Case
+    {
+        QString s;
+        int index;
+        TStringType type;
+    };
     const Case cases[] = {
         {QString(), 1, TStringType::stUnknow},
         {"a", 0, TStringType::stUnknow},
@@ -31,23 +42,22 @@ TEST(CStrFunc, StrTypeClassifiesEachCodeUnit)
         {QString(QChar(char16_t(127))), 1, TStringType::stControl},
         {" ", 1, TStringType::stSingleByte},
         {"~", 1, TStringType::stSingleByte},
-        {W(u"\u00A4"), 1, TStringType::stSingleByte},   // 164
-        {W(u"\u00A5"), 1, TStringType::stUnknow},       // yen, 165
+        {W(u"\u00A4"), 1, TStringType::stSingleByte}, // 164
+        {W(u"\u00A5"), 1, TStringType::stUnknow},     // yen, 165
         {W(u"\u00A6"), 1, TStringType::stSingleByte},
-        {W(u"\u00DF"), 1, TStringType::stSingleByte},   // 223
-        {W(u"\u00E0"), 1, TStringType::stUnknow},       // 224
-        {W(u"\u00A0"), 1, TStringType::stUnknow},       // 160
+        {W(u"\u00DF"), 1, TStringType::stSingleByte}, // 223
+        {W(u"\u00E0"), 1, TStringType::stUnknow},     // 224
+        {W(u"\u00A0"), 1, TStringType::stUnknow},     // 160
         {W(u"\u0080"), 1, TStringType::stUnknow},
         {W(u"漢"), 1, TStringType::stUnknow},
-        {W(u"\uFF8A"), 1, TStringType::stUnknow},       // half-width katakana
+        {W(u"\uFF8A"), 1, TStringType::stUnknow}, // half-width katakana
         {Pair, 1, TStringType::stLeadByte},
         {Pair, 2, TStringType::stTrailByte},
         {High, 1, TStringType::stLeadByteHalf},
         {High + "a", 1, TStringType::stLeadByteHalf},
         {Low, 1, TStringType::stTrailByte},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TCStrFunc::StrType(c.s, c.index), c.type) << Show(c.s) << " @" << c.index;
+    for (const Case &c : cases) EXPECT_EQ(TCStrFunc::StrType(c.s, c.index), c.type) << Show(c.s) << " @" << c.index;
 }
 
 TEST(CStrFunc, CharacterAndCodeUnitCounting)
@@ -57,7 +67,12 @@ TEST(CStrFunc, CharacterAndCodeUnitCounting)
     EXPECT_EQ(TCStrFunc::StrLength(s, TOperationType::otNormal), 5); // lone high is one character
     EXPECT_EQ(TCStrFunc::StrLength(QString(), TOperationType::otNormal), 0);
 
-    struct Mid { int index, count; TOperationType op; QString want; };
+    struct Mid
+    {
+        int index, count;
+        TOperationType op;
+        QString want;
+    };
     const Mid mids[] = {
         {2, 1, TOperationType::otNormal, Pair},
         {2, 2, TOperationType::otNormal, Pair + "b"},
@@ -94,21 +109,21 @@ TEST(CStrFunc, CharacterAndCodeUnitCounting)
     EXPECT_EQ(TCStrFunc::StrRight(QString(), 1, TOperationType::otByte), QString());
 
     // Character number <-> code-unit position.
-    struct Pos { int index; TOperationType op; int want; };
+    struct Pos
+    {
+        int index;
+        TOperationType op;
+        int want;
+    };
     const Pos positions[] = {
-        {1, TOperationType::otByte, 1},
-        {2, TOperationType::otByte, 2},
+        {1, TOperationType::otByte, 1},    {2, TOperationType::otByte, 2},
         {3, TOperationType::otByte, 2}, // the trail unit belongs to character 2
-        {4, TOperationType::otByte, 3},
-        {99, TOperationType::otByte, 5},
-        {1, TOperationType::otNormal, 1},
-        {2, TOperationType::otNormal, 3}, // last unit of the pair
-        {3, TOperationType::otNormal, 4},
-        {99, TOperationType::otNormal, 6},
+        {4, TOperationType::otByte, 3},    {99, TOperationType::otByte, 5},
+        {1, TOperationType::otNormal, 1},  {2, TOperationType::otNormal, 3}, // last unit of the pair
+        {3, TOperationType::otNormal, 4},  {99, TOperationType::otNormal, 6},
         {0, TOperationType::otNormal, -1},
     };
-    for (const Pos &p : positions)
-        EXPECT_EQ(TCStrFunc::StrPosition(s, p.index, p.op), p.want) << p.index;
+    for (const Pos &p : positions) EXPECT_EQ(TCStrFunc::StrPosition(s, p.index, p.op), p.want) << p.index;
     EXPECT_EQ(TCStrFunc::StrPosition(QString(), 1, TOperationType::otByte), -1);
 }
 
@@ -117,22 +132,29 @@ TEST(CStrFunc, StrInStrSearchesByCharactersOrUnits)
     const QString s = "ab" + Pair + "ab"; // chars: a b P a b; units: a b H L a b
     using F = TOperationFrom;
     using O = TInStrOperation;
-    struct Case { int pos; QString sub; F from; O op; int want; };
+    struct Case
+    {
+        int pos;
+        QString sub;
+        F from;
+        O op;
+        int want;
+    };
     const Case cases[] = {
         {1, "ab", F::ofLeft, O::ioNormal, 1},
         {2, "ab", F::ofLeft, O::ioNormal, 4},
         {1, "ab", F::ofLeft, O::ioStandard, 1},
         {2, "ab", F::ofLeft, O::ioStandard, 5},
         {1, Pair, F::ofLeft, O::ioNormal, 3},
-        {1, High, F::ofLeft, O::ioNormal, 0},    // half a pair is not that character
+        {1, High, F::ofLeft, O::ioNormal, 0}, // half a pair is not that character
         {1, High, F::ofLeft, O::ioStandard, 3},
         {1, Low, F::ofLeft, O::ioStandard, 4},
-        {1, Low, F::ofLeft, O::ioByte, 0},       // never starts on a trail unit
+        {1, Low, F::ofLeft, O::ioByte, 0}, // never starts on a trail unit
         {5, "ab", F::ofLeft, O::ioNormal, 0},
-        {1, "abc", F::ofLeft, O::ioNormal, 0},   // may not run past the end
-        {1, "b", F::ofRight, O::ioNormal, 5},    // candidates from the last character
+        {1, "abc", F::ofLeft, O::ioNormal, 0}, // may not run past the end
+        {1, "b", F::ofRight, O::ioNormal, 5},  // candidates from the last character
         {2, "b", F::ofRight, O::ioNormal, 2},
-        {1, "b", F::ofRight, O::ioStandard, 2},  // code-unit start is L - Position
+        {1, "b", F::ofRight, O::ioStandard, 2}, // code-unit start is L - Position
         {1, "a", F::ofRight, O::ioStandard, 5},
         {9, "a", F::ofRight, O::ioNormal, 0},
         {0, "a", F::ofLeft, O::ioNormal, 0},
@@ -160,7 +182,13 @@ TEST(CStrFunc, StrCountCountsTheFirstUnitOrCharacter)
 TEST(CStrFunc, StrCaseStandardTouchesOnlyAsciiLetters)
 {
     using C = TCaseOperation;
-    struct Case { QString s; TCaseType type; C op; QString want; };
+    struct Case
+    {
+        QString s;
+        TCaseType type;
+        C op;
+        QString want;
+    };
     const Case cases[] = {
         {W(u"straße àb"), TCaseType::ctUpper, C::coStandard, W(u"STRAßE àB")},
         {W(u"straße àb"), TCaseType::ctUpper, C::coSystem, W(u"STRASSE ÀB")},
@@ -170,8 +198,7 @@ TEST(CStrFunc, StrCaseStandardTouchesOnlyAsciiLetters)
         {W(u"ａｂｃ"), TCaseType::ctUpper, C::coSystem, W(u"ＡＢＣ")},
         {QString(), TCaseType::ctUpper, C::coSystem, QString()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TCStrFunc::StrCase(c.s, c.type, c.op), c.want) << Show(c.s);
+    for (const Case &c : cases) EXPECT_EQ(TCStrFunc::StrCase(c.s, c.type, c.op), c.want) << Show(c.s);
 }
 
 TEST(CStrFunc, AscChrAndFilters)
@@ -198,7 +225,12 @@ TEST(CStrFunc, AscChrAndFilters)
 TEST(CStrFunc, RootsAndTrailingSeparatorWithBothDelimiters)
 {
     using R = TRootType;
-    struct Case { const char *path; QChar delim; R want; };
+    struct Case
+    {
+        const char *path;
+        QChar delim;
+        R want;
+    };
     const Case cases[] = {
         {"", u'\\', R::rtNone},
         {"C:", u'\\', R::rtNone},
@@ -216,11 +248,16 @@ TEST(CStrFunc, RootsAndTrailingSeparatorWithBothDelimiters)
         {"//server/share/", u'/', R::rtNetworkRoot},
         {"C:\\", u'/', R::rtNone},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TCStrFunc::StrIsRoot(QString::fromUtf8(c.path), c.delim), c.want) << c.path;
+    for (const Case &c : cases) EXPECT_EQ(TCStrFunc::StrIsRoot(QString::fromUtf8(c.path), c.delim), c.want) << c.path;
 
     using P = TPathSeparatorOperation;
-    struct Sep { const char *path; P op; QChar delim; const char *want; };
+    struct Sep
+    {
+        const char *path;
+        P op;
+        QChar delim;
+        const char *want;
+    };
     const Sep seps[] = {
         {"", P::poAdd, u'\\', "\\"},
         {"C:", P::poAdd, u'\\', "C:\\"},
@@ -236,8 +273,8 @@ TEST(CStrFunc, RootsAndTrailingSeparatorWithBothDelimiters)
         {"/home", P::poAdd, u'/', "/home/"},
     };
     for (const Sep &s : seps)
-        EXPECT_EQ(TCStrFunc::StrPathSeparator(QString::fromUtf8(s.path), s.op, s.delim),
-                  QString::fromUtf8(s.want)) << s.path;
+        EXPECT_EQ(TCStrFunc::StrPathSeparator(QString::fromUtf8(s.path), s.op, s.delim), QString::fromUtf8(s.want))
+            << s.path;
     EXPECT_EQ(TCStrFunc::StrPathSeparator("/a", P::poAdd), "/a/"); // default delimiter
 }
 
@@ -246,7 +283,14 @@ TEST(CStrFunc, StrStretchCutsAsStyled)
     using S = TStretchStyle;
     const char *ado = "C:\\Program Files\\Common Files\\System\\ado\\msado15.dll";
     const char *adoSlash = "/Program Files/Common Files/System/ado/msado15.dll";
-    struct Case { const char *s; int max; S style; QChar delim; const char *want; };
+    struct Case
+    {
+        const char *s;
+        int max;
+        S style;
+        QChar delim;
+        const char *want;
+    };
     const Case cases[] = {
         {ado, 24, S::ssFile, u'\\', "C:\\...\\msado15.dll"},
         {ado, 24, S::ssDrive, u'\\', "C:\\...\\ado\\msado15.dll"},
@@ -256,7 +300,7 @@ TEST(CStrFunc, StrStretchCutsAsStyled)
         {ado, 40, S::ssFile, u'\\', "C:\\Program Files\\...\\msado15.dll"},
         {ado, 45, S::ssFile, u'\\', "C:\\Program Files\\Common Files\\...\\msado15.dll"},
         {ado, 40, S::ssDrive, u'\\', "C:\\...\\System\\ado\\msado15.dll"},
-        {ado, 17, S::ssFile, u'\\', "C:\\Program Fil..."},   // F + "...\" + T too long
+        {ado, 17, S::ssFile, u'\\', "C:\\Program Fil..."}, // F + "...\" + T too long
         {ado, 17, S::ssDrive, u'\\', "C:\\Program Fil..."},
         {ado, 0, S::ssFile, u'\\', ""},
         {ado, -5, S::ssFile, u'\\', ""},
@@ -267,7 +311,7 @@ TEST(CStrFunc, StrStretchCutsAsStyled)
         {"abcdefghij", 8, S::ssLeft, u'\\', "...fghij"},
         {"abcdefghij", 8, S::ssFile, u'\\', "abcde..."},
         {"abcdefghij", 8, S::ssDrive, u'\\', "...fghij"},
-        {"abcdefghij", 8, S(7), u'\\', "abcde..."},          // outside the enumeration
+        {"abcdefghij", 8, S(7), u'\\', "abcde..."}, // outside the enumeration
         {"ab", 1, S::ssRight, u'\\', "a"},
         {"C:\\LongFolderName", 10, S::ssFile, u'\\', "C:\\Long..."},
         {"C:\\LongFolderName", 10, S::ssDrive, u'\\', "C:\\Long..."},
@@ -280,8 +324,7 @@ TEST(CStrFunc, StrStretchCutsAsStyled)
         {adoSlash, 24, S::ssDrive, u'/', "/.../ado/msado15.dll"},
         {adoSlash, 33, S::ssFile, u'/', "/Program Files/.../msado15.dll"},
         {adoSlash, 24, S::ssDrive, u'\\', "...ystem/ado/msado15.dll"}, // no "\": left cut
-        {"/home/user/Documents/report.txt", 20, S::ssDrive, TCStrFunc::DefaultDelimiter,
-         "/.../report.txt"},
+        {"/home/user/Documents/report.txt", 20, S::ssDrive, TCStrFunc::DefaultDelimiter, "/.../report.txt"},
     };
     for (const Case &c : cases) {
         const QString got = TCStrFunc::StrStretch(QString::fromUtf8(c.s), c.max, c.style, c.delim);
@@ -306,14 +349,21 @@ TEST(CStrFunc, StrStretchNeverSplitsASurrogatePair)
 
 TEST(CStrFunc, BinaryAndHexText)
 {
-    struct Case { quint32 v; int digits; bool zero; bool hex; const char *want; };
+    struct Case
+    {
+        quint32 v;
+        int digits;
+        bool zero;
+        bool hex;
+        const char *want;
+    };
     const Case cases[] = {
         {0, 8, false, false, "00000000"},
         {0, 8, true, false, "00000000"},
         {5, 8, false, false, "101"},
         {5, 8, true, false, "00000101"},
         {0xFFFFFFFF, 40, true, false, "11111111111111111111111111111111"},
-        {6, 2, true, false, "10"},  // only the lowest bits
+        {6, 2, true, false, "10"}, // only the lowest bits
         {1, 0, true, false, ""},
         {255, 4, false, true, "FF"},
         {255, 4, true, true, "00FF"},
@@ -327,17 +377,23 @@ TEST(CStrFunc, BinaryAndHexText)
         EXPECT_EQ(got, QString::fromUtf8(c.want)) << c.v << " " << c.digits;
     }
 
-    struct Val { QString s; bool hex; bool ok; quint32 want; };
+    struct Val
+    {
+        QString s;
+        bool hex;
+        bool ok;
+        quint32 want;
+    };
     const Val vals[] = {
         {"1011x1", false, true, 11},
         {"x", false, false, 0},
         {"", false, false, 0},
         {QString(40, u'1'), false, true, 0xFFFFFFFF}, // first 32 units only
         {"ff", true, true, 255},
-        {"12345678FF", true, true, 0x12345678},       // first 8 units only
+        {"12345678FF", true, true, 0x12345678}, // first 8 units only
         {"7g", true, true, 7},
         {"g7", true, false, 0},
-        {W(u"\uFB00"), true, true, 0xFF},              // the "ff" ligature upper-cases to "FF"
+        {W(u"\uFB00"), true, true, 0xFF}, // the "ff" ligature upper-cases to "FF"
     };
     for (const Val &v : vals) {
         quint32 out = 99;
@@ -351,7 +407,12 @@ TEST(CStrFunc, BinaryAndHexText)
 TEST(CStrFunc, DecimalSizeText)
 {
     const QString byteUnit = W(u"ﾊﾞｲﾄ");
-    struct Case { qint64 bytes; TDecimalType type; QString text; };
+    struct Case
+    {
+        qint64 bytes;
+        TDecimalType type;
+        QString text;
+    };
     const Case cases[] = {
         {0, TDecimalType::dtByte, "0" + byteUnit},
         {999, TDecimalType::dtByte, "999" + byteUnit},

@@ -20,8 +20,8 @@ struct FullDiskRun
 };
 
 inline FullDiskRun RunOnFullDisk(const QString &mountPoint, const QString &seed, const QString &out,
-                                 const QString &program, const QStringList &args,
-                                 const QProcessEnvironment &env, int timeoutMs = 120000)
+                                 const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                                 int timeoutMs = 120000)
 {
     static const char script[] = R"(
 mp=$1; seed=$2; out=$3; shift 3
@@ -43,8 +43,7 @@ exit $rc
     shell.start(QStringLiteral("unshare"),
                 QStringList{"-m", "--propagation", "private", "sh", "-c", script, "sh", mountPoint, seed, out, program}
                     + args);
-    if (!shell.waitForStarted(30000))
-        return run;
+    if (!shell.waitForStarted(30000)) return run;
     shell.waitForFinished(timeoutMs);
     run.output = shell.readAll();
     run.mounted = QFile::exists(QDir(out).filePath(".mounted"));

@@ -8,19 +8,18 @@
 
 TEST(NaturalCompare, OrdersNamesTheWayPeopleRead)
 {
-    struct Case { const char *a, *b; int sign; };
+    struct Case
+    {
+        const char *a, *b;
+        int sign;
+    };
     const Case cases[] = {
-        {"file2", "file10", -1},
-        {"file10", "file2", 1},
-        {"File2", "file10", -1},
-        {"abc", "ABD", -1},
-        {"a", "a", 0},
-        {"a", "ab", -1},
-        {"x9y", "x09z", -1},
-        {"007", "7", 1},      // equal value: more leading zeros last
-        {"A", "a", -1},       // equal ignoring case: decided, not equal
-        {"", "a", -1},
-        {"99999999999999999999", "100000000000000000000", -1}, // beyond 64 bits
+        {"file2", "file10", -1}, {"file10", "file2", 1},
+        {"File2", "file10", -1}, {"abc", "ABD", -1},
+        {"a", "a", 0},           {"a", "ab", -1},
+        {"x9y", "x09z", -1},     {"007", "7", 1}, // equal value: more leading zeros last
+        {"A", "a", -1},                           // equal ignoring case: decided, not equal
+        {"", "a", -1},           {"99999999999999999999", "100000000000000000000", -1}, // beyond 64 bits
     };
     for (const Case &c : cases) {
         const int r = NaturalCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
@@ -50,7 +49,10 @@ TEST(NaturalCompare, AccentedAndJapaneseNamesInTheDesktopOrder)
 
 namespace {
 
-int Sign(int r) { return (r > 0) - (r < 0); }
+int Sign(int r)
+{
+    return (r > 0) - (r < 0);
+}
 
 // The fast forms must give exactly the order of NaturalCompare, or a sorted
 // list and a lookup through the namespace would disagree.
@@ -124,7 +126,10 @@ TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
                                 u"か"};
     const int np = int(std::size(pieces));
     quint32 seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
     std::vector<QString> names;
     for (int n = 0; n < 600; ++n) {
         QString s;

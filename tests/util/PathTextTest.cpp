@@ -8,12 +8,12 @@ TEST(PathText, RoundTripsEveryKindOfName)
         "",
         "plain.txt",
         "日本語のファイル.txt",
-        "emoji-\xF0\x9F\x98\x80.png",          // 4-byte sequence
-        "latin1-\xE9t\xE9.txt",                // invalid UTF-8 bytes
-        "\xFF\xFE\x80",                        // nothing valid at all
-        "cut-\xE3\x81",                        // truncated sequence at the end
-        "overlong-\xC0\xAF",                   // overlong encoding of '/'
-        "surrogate-\xED\xA0\x80",              // encoded surrogate
+        "emoji-\xF0\x9F\x98\x80.png", // 4-byte sequence
+        "latin1-\xE9t\xE9.txt",       // invalid UTF-8 bytes
+        "\xFF\xFE\x80",               // nothing valid at all
+        "cut-\xE3\x81",               // truncated sequence at the end
+        "overlong-\xC0\xAF",          // overlong encoding of '/'
+        "surrogate-\xED\xA0\x80",     // encoded surrogate
         "new\nline",
     };
     for (const QByteArray &bytes : cases) {

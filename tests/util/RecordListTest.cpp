@@ -40,7 +40,7 @@ TEST(RecordList, OwnsCopiesAndKeepsAddresses)
     list.Insert(3, Fav(0, "d"));
     EXPECT_EQ(Describe(list), "0:a=;1:b=;0:c=;0:d=;");
     EXPECT_EQ(&c, &list.GetItem(2)); // records do not move when others are inserted
-    list.GetItem(2).sPath = "/c";   // changed in place
+    list.GetItem(2).sPath = "/c";    // changed in place
     list.Delete(0);
     EXPECT_EQ(Describe(list), "1:b=;0:c=/c;0:d=;");
     EXPECT_EQ(&c, &list.GetItem(1));
@@ -89,7 +89,11 @@ TEST(RecordList, FavoriteLinesReadBackToTheSameTree)
 
 TEST(RecordList, FavoriteLevelsFollowTheRunningDepth)
 {
-    struct Case { QStringList lines; QString want; };
+    struct Case
+    {
+        QStringList lines;
+        QString want;
+    };
     const Case cases[] = {
         // group, two children with one tab, top-level line
         {{"G", "\tA|/a", "\tB|/b", "T|/t"}, "0:G=;1:A=/a;1:B=/b;0:T=/t;"},
@@ -160,25 +164,31 @@ TEST(RecordList, FavoriteFileRoundTripAndMissingFile)
 
 TEST(RecordList, TabColorLines)
 {
-    struct Case { QString line; bool kept; QString path; TColor font, back; bool only; };
+    struct Case
+    {
+        QString line;
+        bool kept;
+        QString path;
+        TColor font, back;
+        bool only;
+    };
     const Case cases[] = {
         {"/home/u|clRed|clBtnFace|1", true, "/home/u", clRed, clBtnFace, true},
         {"/home/u|$00112233|clWindowText|0", true, "/home/u", 0x112233, clWindowText, false},
         {"/x|clBlue|clWhite|yes", true, "/x", clBlue, clWhite, false},
-        {"|clRed|clBlue|1", true, "", clRed, clBlue, true},               // empty path: every tab
+        {"|clRed|clBlue|1", true, "", clRed, clBlue, true}, // empty path: every tab
         {"/x|nonsense|$zz|0", true, "/x", TabColorDefaultFont, TabColorDefaultBack, false},
-        {"/a|b|clRed|clBlue|1", true, "/a|b", clRed, clBlue, true},        // path with "|"
+        {"/a|b|clRed|clBlue|1", true, "/a|b", clRed, clBlue, true}, // path with "|"
         {"/a||clRed|clBlue|0", true, "/a|", clRed, clBlue, false},
-        {"/x|clRed|clBlue", false, {}, 0, 0, false},                        // three fields
-        {"/x|clRed|clBlue|", false, {}, 0, 0, false},                       // trailing "|" adds no field
+        {"/x|clRed|clBlue", false, {}, 0, 0, false},  // three fields
+        {"/x|clRed|clBlue|", false, {}, 0, 0, false}, // trailing "|" adds no field
         {"", false, {}, 0, 0, false},
     };
     for (const Case &c : cases) {
         TRecordListX list;
         ParseTabColorLines({c.line}, list);
         ASSERT_EQ(list.GetCount(), c.kept ? 1 : 0) << c.line.toStdString();
-        if (!c.kept)
-            continue;
+        if (!c.kept) continue;
         const TRecListItemX &it = list.GetItem(0);
         EXPECT_EQ(it.sPath, c.path) << c.line.toStdString();
         EXPECT_EQ(it.clFont, c.font) << c.line.toStdString();
@@ -203,9 +213,8 @@ TEST(RecordList, TabColorFileRoundTrip)
     list.Add(b);
     ASSERT_TRUE(WriteTabColorFile(path, list));
 
-    EXPECT_EQ(ReadListFile(path),
-              (QStringList{"/home/u/Projects|clRed|clBtnFace|1",
-                           QStringLiteral("/data/日本|語|$00123456|clWindowText|0")}));
+    EXPECT_EQ(ReadListFile(path), (QStringList{"/home/u/Projects|clRed|clBtnFace|1",
+                                               QStringLiteral("/data/日本|語|$00123456|clWindowText|0")}));
 
     TRecordListX back;
     ASSERT_TRUE(ReadTabColorFile(path, back));

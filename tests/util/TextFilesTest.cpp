@@ -1,11 +1,11 @@
 #include "util/ColorText.h"
+#include "util/FullDisk.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
 #include "util/TextFile.h"
-#include "util/FullDisk.h"
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,7 +47,12 @@ TEST(TextFile, ListFilesAreUtf16WithBomAndCrLf)
 
 TEST(TextFile, ReadsEveryEncodingItMayMeet)
 {
-    struct Case { const char *what; QByteArray bytes; QStringList lines; };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QStringList lines;
+    };
     const QString jp = QStringLiteral("日本語");
     const Case cases[] = {
         {"utf-16 le bom", QByteArray("\xFF\xFE", 2) + Utf16Le("a\r\nb"), {"a", "b"}},
@@ -58,11 +63,14 @@ TEST(TextFile, ReadsEveryEncodingItMayMeet)
         {"lone cr", QByteArray("a\rb"), {"a", "b"}},
         {"empty", QByteArray(), {}},
         // A UTF-8 file with its mark converted to UTF-16 carries two marks.
-        {"utf-16 le, second mark", QByteArray("\xFF\xFE", 2) + Utf16Le(QChar(0xFEFF) + QString("[Option]\r\nb")), {"[Option]", "b"}},
+        {"utf-16 le, second mark",
+         QByteArray("\xFF\xFE", 2) + Utf16Le(QChar(0xFEFF) + QString("[Option]\r\nb")),
+         {"[Option]", "b"}},
         {"utf-16 be, second mark", QByteArray("\xFE\xFF\xFE\xFF\0a", 6), {"a"}},
         {"utf-8, second mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF/p\n"), {"/p"}},
         // Raw name bytes appended by a shell keep their bytes.
-        {"utf-8 without bom, raw bytes", QByteArray("/tmp/bad\xFFname\n/tmp/\xC3\xA9\n"),
+        {"utf-8 without bom, raw bytes",
+         QByteArray("/tmp/bad\xFFname\n/tmp/\xC3\xA9\n"),
          {DecodeFileName(QByteArray("/tmp/bad\xFFname")), QStringLiteral("/tmp/é")}},
         {"utf-8 bom, raw bytes", QByteArray("\xEF\xBB\xBF/x\xFE\n"), {DecodeFileName(QByteArray("/x\xFE"))}},
     };
@@ -138,9 +146,9 @@ TEST(IniFile, RoundTripKeepsUnknownSectionsKeysAndOrder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("brellin.ini");
-    WriteBytes(path, QByteArray("\xFF\xFE", 2) +
-               Utf16Le("; note\r\n[Unknown]\r\nzeta=1\r\nalpha= spaced value\r\n; comment\r\n"
-                       "[Option]\r\nListHotTrack=2\r\n"));
+    WriteBytes(path, QByteArray("\xFF\xFE", 2)
+                         + Utf16Le("; note\r\n[Unknown]\r\nzeta=1\r\nalpha= spaced value\r\n; comment\r\n"
+                                   "[Option]\r\nListHotTrack=2\r\n"));
     TMemIniFile ini(path);
     EXPECT_TRUE(ini.ReadBool("option", "listhottrack", false)); // case-insensitive, "2" is true
     ini.WriteBool("Option", "ListHotTrack", ini.ReadBool("Option", "ListHotTrack", false));
@@ -159,11 +167,26 @@ TEST(IniFile, RoundTripKeepsUnknownSectionsKeysAndOrder)
 
 TEST(IniFile, IntegersAndDefaults)
 {
-    struct Case { const char *text; int expected; };
+    struct Case
+    {
+        const char *text;
+        int expected;
+    };
     const Case cases[] = {
-        {"42", 42}, {"-7", -7}, {" 12 ", 12}, {"$1F", 31}, {"0x10", 16}, {"$FFFFFFFF", -1},
-        {"", 99}, {"abc", 99}, {"12abc", 99}, {"1.5", 99}, {"99999999999", 99}, {"$", 99},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"42", 42},
+        {"-7", -7},
+        {" 12 ", 12},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"$FFFFFFFF", -1},
+        {"", 99},
+        {"abc", 99},
+        {"12abc", 99},
+        {"1.5", 99},
+        {"99999999999", 99},
+        {"$", 99},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
     };
     TMemIniFile ini;
     for (const Case &c : cases) {
@@ -268,10 +291,10 @@ TEST(TextFile, FullDiskFailsTheWriteAndKeepsTheOldFile)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("BRELLIN_FULL_DIR", mount.path());
-    const FullDiskRun run = RunOnFullDisk(mount.path(), seed.path(), out.path(), QCoreApplication::applicationFilePath(),
-                                          {"--gtest_also_run_disabled_tests", "--gtest_filter=TextFile.DISABLED_FullDiskChild"}, env);
-    if (!run.mounted)
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
+    const FullDiskRun run =
+        RunOnFullDisk(mount.path(), seed.path(), out.path(), QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=TextFile.DISABLED_FullDiskChild"}, env);
+    if (!run.mounted) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << run.output.constData();
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
     EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
     EXPECT_EQ(ReadBytes(out.filePath("brellin.ini")), before);

@@ -28,13 +28,13 @@ protected:
     {
         // QDir cannot name entries whose names are not valid UTF-8; empty the
         // folder with POSIX calls before QTemporaryDir removes it.
-        ::nftw(EncodeFileName(base).constData(),
-               [](const char *path, const struct stat *, int, struct FTW *ftw) {
-                   if (ftw->level > 0)
-                       ::remove(path);
-                   return 0;
-               },
-               16, FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            EncodeFileName(base).constData(),
+            [](const char *path, const struct stat *, int, struct FTW *ftw) {
+                if (ftw->level > 0) ::remove(path);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
     }
     // POSIX calls so that names which are not valid UTF-8 can be made too.
     void mkdir(const QString &rel)
@@ -68,11 +68,16 @@ protected:
 
 TEST(SysHelpersPure, TrailingDelimiter)
 {
-    struct Case { const char *path; QChar delim; const char *include, *exclude; };
+    struct Case
+    {
+        const char *path;
+        QChar delim;
+        const char *include, *exclude;
+    };
     const Case cases[] = {
         {"/home/a", u'/', "/home/a/", "/home/a"},
         {"/home/a/", u'/', "/home/a/", "/home/a"},
-        {"/", u'/', "/", "/"},           // the root stays a path
+        {"/", u'/', "/", "/"}, // the root stays a path
         {"", u'/', "", ""},
         {"C:\\", u'\\', "C:\\", "C:"},
         {"C:\\dir", u'\\', "C:\\dir\\", "C:\\dir"},
@@ -89,24 +94,21 @@ TEST(SysHelpersPure, SystemFolders)
     EXPECT_EQ(GetWindowsDir(), "/");
     EXPECT_EQ(GetSystemDir(), "/usr/bin");
     EXPECT_EQ(GetTempDir(), QDir::tempPath() + "/");
-    EXPECT_EQ(GetQuickLaunchDir(),
-              QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/");
+    EXPECT_EQ(GetQuickLaunchDir(), QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/");
     EXPECT_TRUE(GetQuickLaunchDir().endsWith("/applications/"));
     EXPECT_TRUE(IsNT5OrLater());
 }
 
 TEST(SysHelpersPure, SplitText)
 {
-    struct Case { const char *text, *sep; QStringList want; };
+    struct Case
+    {
+        const char *text, *sep;
+        QStringList want;
+    };
     const Case cases[] = {
-        {"a|b|", "|", {"a", "b"}},
-        {"|a", "|", {"", "a"}},
-        {"a||b", "|", {"a", "", "b"}},
-        {"", "|", {}},
-        {"abc", "|", {"abc"}},
-        {"|", "|", {""}},
-        {"a<>b<>", "<>", {"a", "b"}},
-        {"a<b", "<>", {"a<b"}},
+        {"a|b|", "|", {"a", "b"}}, {"|a", "|", {"", "a"}}, {"a||b", "|", {"a", "", "b"}}, {"", "|", {}},
+        {"abc", "|", {"abc"}},     {"|", "|", {""}},       {"a<>b<>", "<>", {"a", "b"}},  {"a<b", "<>", {"a<b"}},
         {"abc", "", {"abc"}}, // no separator: no endless loop
     };
     for (const Case &c : cases)
@@ -145,7 +147,11 @@ TEST(SysHelpersPure, FileTimeConversion)
 
 TEST(SysHelpersPure, KernelVersionNumber)
 {
-    struct Case { const char *release; int want; };
+    struct Case
+    {
+        const char *release;
+        int want;
+    };
     const Case cases[] = {
         {"6.1.0-18-amd64", 6010000},
         {"5.15.153.1-microsoft-standard-WSL2", 5150153},
@@ -154,14 +160,16 @@ TEST(SysHelpersPure, KernelVersionNumber)
         {"", 0},
         {"abc", 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(OSVersionNumberFrom(QString::fromUtf8(c.release)), c.want) << c.release;
+    for (const Case &c : cases) EXPECT_EQ(OSVersionNumberFrom(QString::fromUtf8(c.release)), c.want) << c.release;
     EXPECT_GT(OSVersionNumber(), 2000000);
 }
 
 TEST(SysHelpersPure, LinuxDescription)
 {
-    struct Case { const char *text, *want; };
+    struct Case
+    {
+        const char *text, *want;
+    };
     const Case cases[] = {
         {"NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
         {"PRETTY_NAME='Arch Linux'\n", "Arch Linux"},
@@ -180,9 +188,13 @@ TEST(SysHelpersPure, LinuxDescription)
 
 TEST(SysHelpersPure, WindowsDescriptionTable)
 {
-    struct Case { TOSVersionInputs in; const char *want; };
-    auto nt = [](quint32 major, quint32 minor, int productType, int arch = 0, quint32 suite = 0,
-                 quint32 info = 0, const char *sp = "") {
+    struct Case
+    {
+        TOSVersionInputs in;
+        const char *want;
+    };
+    auto nt = [](quint32 major, quint32 minor, int productType, int arch = 0, quint32 suite = 0, quint32 info = 0,
+                 const char *sp = "") {
         TOSVersionInputs in;
         in.major = major;
         in.minor = minor;
@@ -246,7 +258,7 @@ TEST(SysHelpersPure, WindowsDescriptionTable)
         {nt(6, 0, 1, 0, 0, 1), "Windows Vista Ultimate"},
         {nt(6, 0, 1, 0, 0, 6), "Windows Vista Business"},
         {nt(6, 1, 1, 0, 0, 16), "Windows 7 Business N"},
-        {nt(6, 1, 1, 0, 0, 7), "Windows 7 "},                         // a server product name
+        {nt(6, 1, 1, 0, 0, 7), "Windows 7 "}, // a server product name
         {nt(6, 0, 3, 6, 0, 8), "WindowsServer 2008 Datacenter Edition(IA64)"},
         {nt(6, 1, 2, 9, 0, 13), "WindowsServer 2008 R2 Standard Edition(Core)(x64)"},
         {nt(6, 1, 3, 0, 0, 25), "WindowsServer 2008 R2 Small Business Server Premium Edition"},
@@ -254,7 +266,7 @@ TEST(SysHelpersPure, WindowsDescriptionTable)
         {nt(4, 0, 1, 0, 0, 0, "Service Pack 6"), "WindowsNT4.0 WorkStation [Service Pack 6]"},
         {nt(4, 0, 3, 0, 0, 0, "Service Pack 5"), "WindowsNT4.0  [Service Pack 5]"},
         {nt(3, 51, 1), "WindowsNT3.51 "},
-        {nt(6, 2, 1, 0, 0, 0, "   "), "WindowsNT6.2 WorkStation"},        // blank service pack
+        {nt(6, 2, 1, 0, 0, 0, "   "), "WindowsNT6.2 WorkStation"}, // blank service pack
         {nt(6, 1, 1, 9, 0, 3, "  Service Pack 1 "), "Windows 7 Home Premium(x64) [Service Pack 1]"},
         {noInfo, "Windows 7 (x64)"},
         {noExtended, "WindowsNT4.0 Server [Service Pack 6]"},
@@ -277,8 +289,8 @@ TEST(SysHelpersPure, WindowsDescriptionTable)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetWindowsOSDescription(c.in), QString::fromUtf8(c.want))
-            << c.in.major << "." << c.in.minor << " type " << c.in.productType << " arch "
-            << c.in.processorArchitecture << " -> " << c.want;
+            << c.in.major << "." << c.in.minor << " type " << c.in.productType << " arch " << c.in.processorArchitecture
+            << " -> " << c.want;
 }
 
 TEST_F(SysHelpers, VolumeLabelFromMountTable)
@@ -289,13 +301,18 @@ TEST_F(SysHelpers, VolumeLabelFromMountTable)
     file("dev/sdz2");
     symlink(base + "dev/sdz1", "by-label/My\\x20Disk");
     symlink("../dev/sdz2", "by-label/DATA");
-    const QByteArray mountInfo =
-        "22 1 0:21 / / rw - ext4 /dev/nonexistent rw\n"
-        "40 22 0:40 / /media/user/My\\040Disk rw,nosuid - vfat " + EncodeFileName(base) + "dev/sdz1 rw\n"
-        "41 22 0:41 / /data rw - ext4 " + EncodeFileName(base) + "dev/sdz2 rw\n"
-        "42 22 0:42 / /data rw - tmpfs tmpfs rw\n"   // mounted over: the last one counts
-        "43 22 0:43 / /srv rw shared:1 - xfs " + EncodeFileName(base) + "dev/sdz2 rw\n"
-        "garbage line\n";
+    const QByteArray mountInfo = "22 1 0:21 / / rw - ext4 /dev/nonexistent rw\n"
+                                 "40 22 0:40 / /media/user/My\\040Disk rw,nosuid - vfat "
+                                 + EncodeFileName(base)
+                                 + "dev/sdz1 rw\n"
+                                   "41 22 0:41 / /data rw - ext4 "
+                                 + EncodeFileName(base)
+                                 + "dev/sdz2 rw\n"
+                                   "42 22 0:42 / /data rw - tmpfs tmpfs rw\n" // mounted over: the last one counts
+                                   "43 22 0:43 / /srv rw shared:1 - xfs "
+                                 + EncodeFileName(base)
+                                 + "dev/sdz2 rw\n"
+                                   "garbage line\n";
     const QString labels = base + "by-label";
     EXPECT_EQ(VolumeLabelFrom("/media/user/My Disk/", mountInfo, labels), "My Disk");
     EXPECT_EQ(VolumeLabelFrom("/media/user/My Disk", mountInfo, labels), "My Disk");
@@ -334,8 +351,7 @@ TEST_F(SysHelpers, ResolveShortcut)
     symlink("loop2", "loop1");
     symlink("loop1", "loop2");
     file("web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n");
-    file("dir.desktop", "[Desktop Entry]\nName=x\nType=Link\nURL=file://" +
-                            EncodeFileName(base) + "target%20dir\n");
+    file("dir.desktop", "[Desktop Entry]\nName=x\nType=Link\nURL=file://" + EncodeFileName(base) + "target%20dir\n");
     file("host.desktop", "[Desktop Entry]\nType=Link\nURL=file://otherhost/etc\n");
     file("plain.desktop", "[Desktop Entry]\nType=Link\nURL=" + EncodeFileName(base) + "file.txt\n");
     file("workdir.desktop", "[Desktop Entry]\nType=Link\nPath=/tmp\n");
@@ -344,7 +360,11 @@ TEST_F(SysHelpers, ResolveShortcut)
     file("odd.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + EncodeFileName(base) + "odd-%E9\n");
     file("garbage.desktop", QByteArray("\xFF\xFE\x00\x01[Desktop", 13));
 
-    struct Case { const char *rel; QString want; };
+    struct Case
+    {
+        const char *rel;
+        QString want;
+    };
     const Case cases[] = {
         {"abs", base + "target dir"},
         {"rel", base + "file.txt"},
@@ -364,8 +384,7 @@ TEST_F(SysHelpers, ResolveShortcut)
         {"target dir", QString()},
         {"missing.desktop", QString()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ResolveShortcut(base + c.rel), c.want) << c.rel;
+    for (const Case &c : cases) EXPECT_EQ(ResolveShortcut(base + c.rel), c.want) << c.rel;
     EXPECT_TRUE(IsShortcut(base + "dangling"));
     EXPECT_TRUE(IsShortcut(base + "web.desktop"));
     EXPECT_FALSE(IsShortcut(base + "app.desktop"));
@@ -381,12 +400,16 @@ TEST_F(SysHelpers, FolderOfPathAndSplit)
     file("go.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + EncodeFileName(base) + "dir/inner\n");
     file("doc.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + EncodeFileName(base) + "dir/file.txt\n");
 
-    struct Case { QString path; QString folder; };
+    struct Case
+    {
+        QString path;
+        QString folder;
+    };
     const Case cases[] = {
         {base + "dir", base + "dir"},
-        {base + "dirlink", base + "dirlink"},   // a link to a folder is a folder
+        {base + "dirlink", base + "dirlink"}, // a link to a folder is a folder
         {base + "go.desktop", base + "dir/inner"},
-        {base + "filelink", QString()},         // shortcut to a file
+        {base + "filelink", QString()}, // shortcut to a file
         {base + "doc.desktop", QString()},
         {base + "dir/file.txt", base + "dir/"},
         {base + "dir/missing.txt", base + "dir/"},
@@ -394,10 +417,14 @@ TEST_F(SysHelpers, FolderOfPathAndSplit)
         {"relative-name-only", QString()},
         {QString(), QString()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path.toStdString();
+    for (const Case &c : cases) EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path.toStdString();
 
-    struct Split { QString path; QString folder, name; bool ok; };
+    struct Split
+    {
+        QString path;
+        QString folder, name;
+        bool ok;
+    };
     const Split splits[] = {
         {base + "dir", base + "dir", "", true},
         {base + "dir/file.txt", base + "dir/", "file.txt", true},
@@ -437,7 +464,7 @@ TEST_F(SysHelpers, ListFilesRecursive)
     file("tree/b/deep/x");
     file("tree/.hidden dir/y");
     file("tree/c");
-    symlink(base + "tree", "tree/b/loop");      // a loop, if it were followed
+    symlink(base + "tree", "tree/b/loop"); // a loop, if it were followed
     symlink("a2.txt", "tree/z-link");
     const QString odd = DecodeFileName(QByteArray("\xFFname"));
     file("tree/" + odd);
@@ -445,8 +472,8 @@ TEST_F(SysHelpers, ListFilesRecursive)
     out.clear();
     ListFilesRecursive(base + "tree/", out);
     const QString t = base + "tree/";
-    QStringList want{t + ".hidden dir/y", t + ".profile", t + "a2.txt", t + "a10.txt",
-                     t + "b/deep/x", t + "b/loop", t + "c", t + "z-link", t + odd};
+    QStringList want{t + ".hidden dir/y", t + ".profile", t + "a2.txt", t + "a10.txt", t + "b/deep/x",
+                     t + "b/loop",        t + "c",        t + "z-link", t + odd};
     // Depth first, each folder in natural order; compare as sets and check the
     // order of one folder so the test does not depend on how odd bytes sort.
     QStringList sortedOut = out, sortedWant = want;

@@ -23,10 +23,12 @@ QGroupBox *EntryBox(const QString &title, const QByteArray &path, bool dir, qint
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     form->addRow(QStringLiteral("場所:"), name);
-    form->addRow(QStringLiteral("種類:"), new QLabel(dir ? QStringLiteral("フォルダ") : QStringLiteral("ファイル"), box));
+    form->addRow(QStringLiteral("種類:"),
+                 new QLabel(dir ? QStringLiteral("フォルダ") : QStringLiteral("ファイル"), box));
     if (size >= 0) form->addRow(QStringLiteral("サイズ:"), new QLabel(TfrmFileProgress::SizeText(size), box));
     if (time.isValid())
-        form->addRow(QStringLiteral("更新日時:"), new QLabel(QLocale::system().toString(time, QLocale::ShortFormat), box));
+        form->addRow(QStringLiteral("更新日時:"),
+                     new QLabel(QLocale::system().toString(time, QLocale::ShortFormat), box));
     return box;
 }
 
@@ -43,7 +45,8 @@ TfrmFileConflict::TfrmFileConflict(const TFileQuestion &q, QWidget *parent) : QD
     layout->addWidget(message);
     layout->addWidget(EntryBox(QStringLiteral("置き換える項目 (コピー元)"), q.source, q.sourceIsDir, q.sourceSize,
                                q.sourceTime, this));
-    layout->addWidget(EntryBox(QStringLiteral("既にある項目"), q.target, q.targetIsDir, q.targetSize, q.targetTime, this));
+    layout->addWidget(
+        EntryBox(QStringLiteral("既にある項目"), q.target, q.targetIsDir, q.targetSize, q.targetTime, this));
     chkApplyAll = new QCheckBox(QStringLiteral("以降のすべての競合に適用する(&A)"), this);
     chkApplyAll->setObjectName(QStringLiteral("chkApplyAll"));
     layout->addWidget(chkApplyAll);

@@ -70,9 +70,12 @@ bool RunFileJob(TFileJob *job, QWidget *owner, const QString &caption, bool sile
     QPointer<QWidget> guard(owner);
     QPointer<TfrmFileProgress> progress;
     QEventLoop loop;
-    QObject::connect(job, &TFileJob::questionAsked, &loop, [&](const TFileQuestion &q) {
-        job->Answer(AskFileQuestion(progress ? static_cast<QWidget *>(progress) : guard.data(), q));
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        job, &TFileJob::questionAsked, &loop,
+        [&](const TFileQuestion &q) {
+            job->Answer(AskFileQuestion(progress ? static_cast<QWidget *>(progress) : guard.data(), q));
+        },
+        Qt::QueuedConnection);
     QObject::connect(job, &TFileJob::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer later;
     later.setSingleShot(true);

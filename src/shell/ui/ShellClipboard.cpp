@@ -53,8 +53,9 @@ bool ClipboardFiles(QList<QByteArray> &paths, bool *cut)
 bool ClipboardHasFiles()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
-    return data && (data->hasFormat(QString::fromLatin1(kShellIDListArrayMime))
-                    || !PathsOfUriList(data->data(QString::fromLatin1(kUriListMime))).isEmpty());
+    return data
+           && (data->hasFormat(QString::fromLatin1(kShellIDListArrayMime))
+               || !PathsOfUriList(data->data(QString::fromLatin1(kUriListMime))).isEmpty());
 }
 
 bool PasteClipboardInto(const QString &folder, QWidget *owner)

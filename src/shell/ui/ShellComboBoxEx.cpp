@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <cmath>
 
@@ -24,7 +24,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt(option);
-        if (TShellComboItem *item = FBox->ShellComboList()->ComboItem(index.row())) opt.rect.adjust(item->Indent(), 0, 0, 0);
+        if (TShellComboItem *item = FBox->ShellComboList()->ComboItem(index.row()))
+            opt.rect.adjust(item->Indent(), 0, 0, 0);
         QStyledItemDelegate::paint(painter, opt, index);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -53,12 +54,17 @@ TShellComboItem::TShellComboItem(TShellComboBoxEx *owner, bool inserted, PItemID
                                  TShellComboItem *parent)
     : TShellDataItem(part, ParentFolderOf(root)), FOwner(owner), FParent(parent), FInserted(inserted),
       FOwnRootItemID(root)
+{}
+
+TShellComboItem::~TShellComboItem()
 {
+    FreeItemID(FOwnRootItemID);
 }
 
-TShellComboItem::~TShellComboItem() { FreeItemID(FOwnRootItemID); }
-
-int TShellComboItem::GetLevel() const { return ItemIDLevel(FOwnRootItemID); }
+int TShellComboItem::GetLevel() const
+{
+    return ItemIDLevel(FOwnRootItemID);
+}
 
 PCItemIDList TShellComboItem::GetParentItemID() const
 {
@@ -68,7 +74,10 @@ PCItemIDList TShellComboItem::GetParentItemID() const
 
 // ---- TShellComboList -------------------------------------------------------------
 
-TShellComboList::~TShellComboList() { Clear(); }
+TShellComboList::~TShellComboList()
+{
+    Clear();
+}
 
 TShellComboItem *TShellComboList::ComboItem(int index) const
 {
@@ -223,7 +232,8 @@ void TShellComboBoxEx::MergeChildren(int parentRow)
         }
         // Already there?
         int insertAt = FShellComboList->SubtreeEnd(parentRow);
-        for (int row = FShellComboList->FirstChild(parentRow); keep && row >= 0; row = FShellComboList->NextSibling(row)) {
+        for (int row = FShellComboList->FirstChild(parentRow); keep && row >= 0;
+             row = FShellComboList->NextSibling(row)) {
             const int c = folder->CompareIDs(0, LastElement(FShellComboList->ComboItem(row)->RootItemID()), child);
             if (c == 0) keep = false;
             else if (c > 0 && insertAt == FShellComboList->SubtreeEnd(parentRow)) insertAt = row;
@@ -274,7 +284,8 @@ void TShellComboBoxEx::SetNameSpace(PCItemIDList absolute)
 {
     TShellComboItem *selected = FShellComboList->ComboItem(currentIndex());
     if (!FInitialized || !absolute || !selected || !selected->IsValid()) return;
-    if (selected->Level() == ItemIDLevel(absolute) && CompareItemIDs(selected->RootItemID(), absolute) == icSame) return;
+    if (selected->Level() == ItemIDLevel(absolute) && CompareItemIDs(selected->RootItemID(), absolute) == icSame)
+        return;
     const bool blocked = blockSignals(true);
     FShellComboList->RemoveInserted();
     const int row = FindOrInsert(absolute);

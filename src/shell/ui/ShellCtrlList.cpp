@@ -10,8 +10,7 @@
 
 TDeviceChangeData::TDeviceChangeData(const QString &volume, PCItemIDList itemID, quint16 flags, quint32 event)
     : FVolume(volume), FEvent(event), FFlags(flags), FItemID(CopyItemID(itemID))
-{
-}
+{}
 
 TDeviceChangeData::~TDeviceChangeData()
 {

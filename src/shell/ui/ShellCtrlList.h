@@ -36,9 +36,9 @@ public:
     TDeviceChangeData(const TDeviceChangeData &) = delete;
     TDeviceChangeData &operator=(const TDeviceChangeData &) = delete;
 
-    QString FVolume;              // text shown for the volume
-    quint32 FEvent;               // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE
-    quint16 FFlags;               // DBTF_MEDIA or DBTF_NET
+    QString FVolume;               // text shown for the volume
+    quint32 FEvent;                // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE
+    quint16 FFlags;                // DBTF_MEDIA or DBTF_NET
     PItemIDList FItemID = nullptr; // the volume's absolute list (owned)
 };
 

@@ -1,7 +1,7 @@
 #include "shell/ui/ShellDrop.h"
 
-#include "shell/ShellNamespace.h"
 #include "shell/FileOperation.h"
+#include "shell/ShellNamespace.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellFileOperation.h"
@@ -9,9 +9,9 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
-#include <QScrollBar>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -23,7 +23,6 @@ dev_t DeviceOf(const QByteArray &path)
     struct stat st;
     return ::lstat(path.constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
-
 
 } // namespace
 
@@ -69,7 +68,6 @@ void RunDrop(QWidget *owner, QList<QByteArray> sources, QByteArray folder, Qt::D
     });
 }
 
-
 bool ConfirmDropAction(QDropEvent *e, QPoint screenPos, Qt::DropAction &action, QWidget *parent)
 {
     if (!(e->buttons() & Qt::RightButton) && !(e->modifiers() & Qt::AltModifier)) return true;
@@ -84,7 +82,10 @@ bool ConfirmDropAction(QDropEvent *e, QPoint screenPos, Qt::DropAction &action, 
     link->setEnabled(e->possibleActions() & Qt::LinkAction);
     menu.setDefaultAction(action == Qt::MoveAction ? move : action == Qt::LinkAction ? link : copy);
     QAction *chosen = menu.exec(screenPos);
-    action = chosen == copy ? Qt::CopyAction : chosen == move ? Qt::MoveAction : chosen == link ? Qt::LinkAction : Qt::IgnoreAction;
+    action = chosen == copy   ? Qt::CopyAction
+             : chosen == move ? Qt::MoveAction
+             : chosen == link ? Qt::LinkAction
+                              : Qt::IgnoreAction;
     return action != Qt::IgnoreAction;
 }
 
@@ -96,8 +97,7 @@ public:
     TFolderDropFilter(QAbstractItemView *view, std::function<QByteArray(QPoint)> folderAt,
                       std::function<void(const QPoint *)> hover)
         : QObject(view), FView(view), FFolderAt(std::move(folderAt)), FHover(std::move(hover))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override

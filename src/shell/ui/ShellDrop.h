@@ -15,8 +15,8 @@ class QWidget;
 // same file system and a copy across, as desktops do; limited to the
 // actions offered. Ignore when the drop would put an entry onto itself or
 // move it into the folder it is in.
-Qt::DropAction DropActionFor(const QList<QByteArray> &sources, const QByteArray &folder,
-                             Qt::KeyboardModifiers keys, Qt::DropActions possible);
+Qt::DropAction DropActionFor(const QList<QByteArray> &sources, const QByteArray &folder, Qt::KeyboardModifiers keys,
+                             Qt::DropActions possible);
 // A drop made with the right button (or Alt) asks what to do: false when
 // the user cancelled; action becomes the choice.
 bool ConfirmDropAction(QDropEvent *event, QPoint screenPos, Qt::DropAction &action, QWidget *parent);

@@ -47,7 +47,8 @@ bool ShellDeleteFiles(const QStringList &paths, bool toTrash, QWidget *owner, bo
             return false;
     }
     std::unique_ptr<TFileJob> job(toTrash ? static_cast<TFileJob *>(new TTrashJob(list)) : new TDeleteJob(list));
-    return RunFileJob(job.get(), owner, toTrash ? QStringLiteral("ごみ箱に移動しています...") : QStringLiteral("削除しています..."));
+    return RunFileJob(job.get(), owner,
+                      toTrash ? QStringLiteral("ごみ箱に移動しています...") : QStringLiteral("削除しています..."));
 }
 
 bool ShellFileOperation(const QStringList &sources, const QString &destination, unsigned operation, unsigned flags,
@@ -63,8 +64,9 @@ bool ShellFileOperation(const QStringList &sources, const QString &destination, 
     TCopyJob job(list, EncodeFileName(target), operation == FO_MOVE);
     job.SetRecordUndo(flags & FOF_ALLOWUNDO);
     if (flags & FOF_RENAMEONCOLLISION) job.PresetConflictAnswer(TFileAnswer::faKeepBoth);
-    return RunFileJob(&job, owner, operation == FO_MOVE ? QStringLiteral("移動しています...") : QStringLiteral("コピーしています..."),
-                      flags & FOF_SILENT);
+    return RunFileJob(
+        &job, owner, operation == FO_MOVE ? QStringLiteral("移動しています...") : QStringLiteral("コピーしています..."),
+        flags & FOF_SILENT);
 }
 
 bool ShellCopyFiles(const QStringList &sources, const QString &destination, unsigned flags, QWidget *owner)

@@ -51,9 +51,12 @@ TShellListModel::TShellListModel(TShellListViewEx *view) : QAbstractTableModel(v
         QPointer<TShellListModel> self(this);
         QThreadPool::globalInstance()->start([self] {
             TShellFolder::PreloadTypeNames(); // waits for the first one
-            QMetaObject::invokeMethod(qApp, [self] {
-                if (self) self->AllChanged();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self) self->AllChanged();
+                },
+                Qt::QueuedConnection);
         });
     }
 }
@@ -73,8 +76,8 @@ QIcon TShellListModel::IconOf(int index)
         TIconCache &cache = TIconCache::Instance();
         icon = QIcon::fromTheme(cache.IconName(index), QIcon::fromTheme(cache.FallbackName(index)));
         if (icon.isNull())
-            icon = QApplication::style()->standardIcon(cache.IconName(index) == QLatin1String("folder")
-                                                           ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+            icon = QApplication::style()->standardIcon(
+                cache.IconName(index) == QLatin1String("folder") ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     }
     return icon;
 }
@@ -135,8 +138,7 @@ QString TShellListModel::TrashDeletionText(TShellFileItem *item) const
                 const QByteArray line = raw.trimmed();
                 if (!line.startsWith("DeletionDate=")) continue;
                 const QDateTime when = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
-                if (when.isValid())
-                    text = TShellFileItem::FormatLastWrite(when.toMSecsSinceEpoch() * 1000000);
+                if (when.isValid()) text = TShellFileItem::FormatLastWrite(when.toMSecsSinceEpoch() * 1000000);
                 break;
             }
         }
@@ -155,8 +157,7 @@ QString TShellListModel::CellText(int row, int column) const
     case hcType:
         if (!TypesReady() && !item->IsFolder()) return {};
         return item->TypeName();
-    case hcLastWrite:
-        return IsTrashItem(item) ? TrashDeletionText(item) : item->LastWrite();
+    case hcLastWrite: return IsTrashItem(item) ? TrashDeletionText(item) : item->LastWrite();
     case hcAttr:
         if (IsTrashItem(item)) {
             QByteArray files, original;
@@ -178,16 +179,15 @@ QVariant TShellListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::AccessibleTextRole:
-        return CellText(row, column);
-    case Qt::ToolTipRole:
-        return column == hcName ? CellText(row, column) : QVariant();
+    case Qt::AccessibleTextRole: return CellText(row, column);
+    case Qt::ToolTipRole: return column == hcName ? CellText(row, column) : QVariant();
     case Qt::DecorationRole: {
         if (column != 0) return {};
         TShellFileItem *item = FView->FileList()->FileItem(row);
         if (!item) return {};
         if (!TypesReady() && !item->IsFolder())
-            return IconOf(TIconCache::Instance().IndexOf(QStringLiteral("text-x-generic"), QString::fromUtf16(IconNames::Unknown)));
+            return IconOf(TIconCache::Instance().IndexOf(QStringLiteral("text-x-generic"),
+                                                         QString::fromUtf16(IconNames::Unknown)));
         const int icon = item->ImageIndex();
         if (icon < 0) {
             Q_EMIT const_cast<TShellListModel *>(this)->iconsPending();
@@ -208,8 +208,10 @@ QVariant TShellListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= FColumns) return {};
     if (role == Qt::DisplayRole) return FView->HeaderText(section);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((section == hcSize || (section == hcAttr && FView->FileList()->FolderType() != itBitBucket)
-                                        ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return QVariant::fromValue(
+            (section == hcSize || (section == hcAttr && FView->FileList()->FolderType() != itBitBucket) ? Qt::AlignRight
+                                                                                                        : Qt::AlignLeft)
+            | Qt::AlignVCenter);
     return {};
 }
 
@@ -235,8 +237,8 @@ QModelIndexList TShellListModel::match(const QModelIndex &start, int role, const
 {
     if (role != Qt::DisplayRole || FRows == 0) return QAbstractTableModel::match(start, role, value, hits, flags);
     const int from = start.isValid() ? start.row() : 0;
-    const int row = FView->FindCaption(value.toString(), from, flags.testFlag(Qt::MatchContains),
-                                       flags.testFlag(Qt::MatchWrap));
+    const int row =
+        FView->FindCaption(value.toString(), from, flags.testFlag(Qt::MatchContains), flags.testFlag(Qt::MatchWrap));
     if (row < 0) return {};
     return {index(row, 0)};
 }

@@ -93,10 +93,13 @@ public:
             const quint32 a = item ? item->Attributes() : 0;
             int x = opt.rect.left() + 2;
             const int size = qMin(16, opt.rect.height());
-            for (auto [bit, image] : {std::pair{0x1u, images.ReadOnly}, {0x2u, images.Hidden}, {0x4u, images.System},
+            for (auto [bit, image] : {std::pair{0x1u, images.ReadOnly},
+                                      {0x2u, images.Hidden},
+                                      {0x4u, images.System},
                                       {0x20u, images.Archive}}) {
                 if (!(a & bit) || image < 0 || image >= images.ImageList->size()) continue;
-                images.ImageList->at(image).paint(painter, QRect(x, opt.rect.top() + (opt.rect.height() - size) / 2, size, size));
+                images.ImageList->at(image).paint(
+                    painter, QRect(x, opt.rect.top() + (opt.rect.height() - size) / 2, size, size));
                 x += size;
             }
             return;
@@ -155,8 +158,8 @@ protected:
         const QRect r = option.rect;
         painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         for (int i = 0; i < header()->count(); ++i) {
-            const int x = header()->sectionViewportPosition(header()->logicalIndex(i)) +
-                          header()->sectionSize(header()->logicalIndex(i)) - 1;
+            const int x = header()->sectionViewportPosition(header()->logicalIndex(i))
+                          + header()->sectionSize(header()->logicalIndex(i)) - 1;
             painter->drawLine(x, r.top(), x, r.bottom());
         }
         painter->restore();
@@ -265,7 +268,8 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
                     return total;
                 };
                 FSelSize += sum(selected) - sum(deselected);
-                if (FSelSize < 0 || !FSelection->hasSelection()) FSelSize = FSelection->hasSelection() ? RecountSelSize() : 0;
+                if (FSelSize < 0 || !FSelection->hasSelection())
+                    FSelSize = FSelection->hasSelection() ? RecountSelSize() : 0;
                 RaiseSelChange();
             });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { FSelSize = 0; });
@@ -279,7 +283,8 @@ TShellListViewEx::TShellListViewEx(QWidget *parent) : QWidget(parent)
         if (!FIconTimer->isActive()) FIconTimer->start();
     });
     connect(FShellFileList, &TShellFileList::busyChanged, this, &TShellListViewEx::OnBusyChanged);
-    connect(FShellFileList, &TShellFileList::diskSpaceChanged, this, [this] { Q_EMIT OnShListChange(this, FShellFileList); });
+    connect(FShellFileList, &TShellFileList::diskSpaceChanged, this,
+            [this] { Q_EMIT OnShListChange(this, FShellFileList); });
     if (QClipboard *clip = QGuiApplication::clipboard())
         connect(clip, &QClipboard::dataChanged, this, &TShellListViewEx::OnClipboardChanged);
 }
@@ -314,10 +319,12 @@ void TShellListViewEx::MakeViews()
     FIcons->setItemDelegate(delegate);
     FIcons->SetStyle(vsIcon);
 
-    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v :
+         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         v->setFrameShape(QFrame::NoFrame);
         connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-            ActivateRow(index.row(), QGuiApplication::keyboardModifiers(), ItemView()->viewport()->mapFromGlobal(QCursor::pos()));
+            ActivateRow(index.row(), QGuiApplication::keyboardModifiers(),
+                        ItemView()->viewport()->mapFromGlobal(QCursor::pos()));
         });
         FStack->addWidget(v);
     }
@@ -334,14 +341,21 @@ QSize TShellListViewEx::IconCellSize() const
 
 QAbstractItemView *TShellListViewEx::ItemView() const
 {
-    return FViewStyle == vsReport ? static_cast<QAbstractItemView *>(FDetails) : static_cast<QAbstractItemView *>(FIcons);
+    return FViewStyle == vsReport ? static_cast<QAbstractItemView *>(FDetails)
+                                  : static_cast<QAbstractItemView *>(FIcons);
 }
 
-QHeaderView *TShellListViewEx::Header() const { return FDetails->header(); }
+QHeaderView *TShellListViewEx::Header() const
+{
+    return FDetails->header();
+}
 
 // ---- navigation ------------------------------------------------------------------
 
-PCItemIDList TShellListViewEx::NameSpace() const { return FShellFileList->RootItemID(); }
+PCItemIDList TShellListViewEx::NameSpace() const
+{
+    return FShellFileList->RootItemID();
+}
 
 void TShellListViewEx::SetNameSpace(PCItemIDList absolute)
 {
@@ -352,12 +366,16 @@ void TShellListViewEx::SetNameSpace(PCItemIDList absolute)
     const QByteArray path = FShellFileList->PathBytes();
     if (!path.isEmpty() && FShellFileList->Level() > 0) {
         // Relative paths of commands run from here start in the folder shown.
-        if (::chdir(path.constData()) != 0) { /* the folder may be gone already */ }
+        if (::chdir(path.constData()) != 0) { /* the folder may be gone already */
+        }
     }
     UpdateHeader();
 }
 
-QString TShellListViewEx::Path() const { return FShellFileList->Path(); }
+QString TShellListViewEx::Path() const
+{
+    return FShellFileList->Path();
+}
 
 void TShellListViewEx::SetPath(const QString &path)
 {
@@ -373,7 +391,10 @@ void TShellListViewEx::RefreshFiles()
     if (FShellFileList->RootItemID()) FShellFileList->Refill();
 }
 
-TShellTreeViewEx *TShellListViewEx::ShellTreeView() const { return FShellTreeView; }
+TShellTreeViewEx *TShellListViewEx::ShellTreeView() const
+{
+    return FShellTreeView;
+}
 
 void TShellListViewEx::SetShellTreeView(TShellTreeViewEx *tree)
 {
@@ -406,8 +427,14 @@ void TShellListViewEx::SetShVirtuaItems(TShVirtuaItems value)
     RefreshFiles();
 }
 
-bool TShellListViewEx::OldSort() const { return FShellFileList->OldSort(); }
-void TShellListViewEx::SetOldSort(bool value) { FShellFileList->SetOldSort(value); }
+bool TShellListViewEx::OldSort() const
+{
+    return FShellFileList->OldSort();
+}
+void TShellListViewEx::SetOldSort(bool value)
+{
+    FShellFileList->SetOldSort(value);
+}
 
 void TShellListViewEx::SetViewStyle(TViewStyle style)
 {
@@ -431,7 +458,8 @@ void TShellListViewEx::SetGridLines(bool value)
 void TShellListViewEx::SetHotTrack(bool value)
 {
     FHotTrack = value;
-    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v :
+         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         v->setMouseTracking(value);
         v->viewport()->setAttribute(Qt::WA_Hover, value);
     }
@@ -449,17 +477,27 @@ void TShellListViewEx::SetAttributesImage(const TAttributesImage &value)
     ItemView()->viewport()->update();
 }
 
-void TShellListViewEx::SetShellPopupMenu(QMenu *menu) { FShellPopupMenu = menu; }
+void TShellListViewEx::SetShellPopupMenu(QMenu *menu)
+{
+    FShellPopupMenu = menu;
+}
 
 // ---- busy state ------------------------------------------------------------------
 
-bool TShellListViewEx::IsBusy() const { return FShellFileList->IsBusy(); }
-void TShellListViewEx::CancelRefill() { FShellFileList->CancelRefill(); }
+bool TShellListViewEx::IsBusy() const
+{
+    return FShellFileList->IsBusy();
+}
+void TShellListViewEx::CancelRefill()
+{
+    FShellFileList->CancelRefill();
+}
 
 void TShellListViewEx::OnBusyChanged(bool busy)
 {
     // The list stays usable: the old rows can be looked at meanwhile.
-    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
+    for (QAbstractItemView *v :
+         {static_cast<QAbstractItemView *>(FDetails), static_cast<QAbstractItemView *>(FIcons)}) {
         if (busy) v->viewport()->setCursor(Qt::BusyCursor);
         else v->viewport()->unsetCursor();
     }
@@ -475,11 +513,15 @@ QString TShellListViewEx::HeaderText(int column) const
     else if (FShellFileList->FolderType() == itBitBucket && column == hcAttr) text = QStringLiteral("元の場所");
     else text = HeaderCaptionText(column);
     if (column == FShellFileList->SortType())
-        text += FShellFileList->SortDirection(THeaderCaption(column)) >= 1 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+        text +=
+            FShellFileList->SortDirection(THeaderCaption(column)) >= 1 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
     return text;
 }
 
-void TShellListViewEx::UpdateHeader() { FModel->HeaderChanged(); }
+void TShellListViewEx::UpdateHeader()
+{
+    FModel->HeaderChanged();
+}
 
 void TShellListViewEx::Sort(THeaderCaption sortType, bool ascending)
 {
@@ -515,10 +557,19 @@ void TShellListViewEx::AutoFitColumns()
 
 // ---- watchers and updates --------------------------------------------------------
 
-void TShellListViewEx::SuspendChangeNotify() { FShellFileList->StopWatchers(); }
-void TShellListViewEx::ResumeChangeNotify() { FShellFileList->StartWatchers(); }
+void TShellListViewEx::SuspendChangeNotify()
+{
+    FShellFileList->StopWatchers();
+}
+void TShellListViewEx::ResumeChangeNotify()
+{
+    FShellFileList->StartWatchers();
+}
 
-void TShellListViewEx::BeginUpDate() { ++FUpdateCount; }
+void TShellListViewEx::BeginUpDate()
+{
+    ++FUpdateCount;
+}
 
 void TShellListViewEx::EndUpDate()
 {
@@ -575,7 +626,10 @@ void TShellListViewEx::InvertSelection()
     EndUpDate();
 }
 
-int TShellListViewEx::SelCount() const { return int(SelectedRows(FShellFileList->Count()).size()); }
+int TShellListViewEx::SelCount() const
+{
+    return int(SelectedRows(FShellFileList->Count()).size());
+}
 
 // ---- persistence -----------------------------------------------------------------
 
@@ -602,7 +656,8 @@ bool TShellListViewEx::SaveSetting(const QString &section)
         }
         ini.WriteInteger(section, QStringLiteral("ViewStyle"), int(FViewStyle));
         for (int i = 0; i < kHeaderCaptionCount; ++i)
-            ini.WriteInteger(section, QStringLiteral("SortOrder%1").arg(i), FShellFileList->SortDirection(THeaderCaption(i)));
+            ini.WriteInteger(section, QStringLiteral("SortOrder%1").arg(i),
+                             FShellFileList->SortDirection(THeaderCaption(i)));
         ini.WriteInteger(section, QStringLiteral("SortType"), int(FShellFileList->SortType()));
         return ini.UpdateFile();
     } catch (...) {
@@ -622,8 +677,12 @@ void TShellListViewEx::LoadSetting(const QString &section)
     QList<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < n; ++i)
-        if (sorted[i] != i) { order.clear(); break; }
-    if (order.isEmpty()) for (int i = 0; i < n; ++i) order.append(i);
+        if (sorted[i] != i) {
+            order.clear();
+            break;
+        }
+    if (order.isEmpty())
+        for (int i = 0; i < n; ++i) order.append(i);
     ApplyColumnOrder(order);
     const int defWidth = ViewWidth() / qMax(1, count);
     for (int i = 0; i < n; ++i) {
@@ -632,7 +691,8 @@ void TShellListViewEx::LoadSetting(const QString &section)
     }
     SetViewStyle(TViewStyle(ini.ReadInteger(section, QStringLiteral("ViewStyle"), 0)));
     for (int i = 0; i < kHeaderCaptionCount; ++i)
-        FShellFileList->SetSortDirection(THeaderCaption(i), ini.ReadInteger(section, QStringLiteral("SortOrder%1").arg(i), 1));
+        FShellFileList->SetSortDirection(THeaderCaption(i),
+                                         ini.ReadInteger(section, QStringLiteral("SortOrder%1").arg(i), 1));
     int type = ini.ReadInteger(section, QStringLiteral("SortType"), 0);
     if (type < hcName || type > hcAttr) type = hcName;
     Sort(THeaderCaption(type), FShellFileList->SortDirection(THeaderCaption(type)) >= 1);
@@ -713,8 +773,7 @@ void TShellListViewEx::OpenItem(TShellFileItem *item)
     // Trash entries open as documents: nothing in the trash is run.
     if (ElementKind(item->PartItemID()) == ikTrashItem)
         QDesktopServices::openUrl(QUrl::fromLocalFile(DecodeFileName(path)));
-    else
-        ShellExecuteItem(path);
+    else ShellExecuteItem(path);
 }
 
 bool TShellListViewEx::EditFocused()
@@ -789,8 +848,8 @@ bool TShellListViewEx::IsRowSelected(int row) const
 void TShellListViewEx::SetRowSelected(int row, bool selected)
 {
     if (row < 0 || row >= FModel->rowCount()) return;
-    FSelection->select(FModel->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                  QItemSelectionModel::Rows);
+    FSelection->select(FModel->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                  | QItemSelectionModel::Rows);
 }
 
 void TShellListViewEx::SetAllRowsSelected(bool selected)
@@ -823,7 +882,10 @@ void TShellListViewEx::Repaint()
     ItemView()->viewport()->update();
 }
 
-int TShellListViewEx::ColumnCount() const { return FModel->columnCount(); }
+int TShellListViewEx::ColumnCount() const
+{
+    return FModel->columnCount();
+}
 
 QList<int> TShellListViewEx::ColumnOrder() const
 {
@@ -833,7 +895,10 @@ QList<int> TShellListViewEx::ColumnOrder() const
     return order;
 }
 
-int TShellListViewEx::ColumnWidth(int column) const { return FDetails->header()->sectionSize(column); }
+int TShellListViewEx::ColumnWidth(int column) const
+{
+    return FDetails->header()->sectionSize(column);
+}
 
 int TShellListViewEx::ViewWidth() const
 {
@@ -857,7 +922,10 @@ void TShellListViewEx::RebuildColumns(const QList<TListColumn> &columns, const Q
     UpdateHeader();
 }
 
-void TShellListViewEx::ShFilter(TShellFileItem *item, bool &accept) { Q_EMIT OnShFilter(this, item, accept); }
+void TShellListViewEx::ShFilter(TShellFileItem *item, bool &accept)
+{
+    Q_EMIT OnShFilter(this, item, accept);
+}
 
 void TShellListViewEx::ShListChange()
 {

@@ -52,7 +52,8 @@ QString AttributeLetters(quint32 attributes);
 // Images drawn over icons and in the attribute column for the archive,
 // hidden, read-only and system attributes. Without an image list
 // (ImageList empty) the attribute column shows letters.
-struct TAttributesImage {
+struct TAttributesImage
+{
     QList<QIcon> *ImageList = nullptr;
     int Archive = -1;
     int Hidden = -1;
@@ -62,7 +63,8 @@ struct TAttributesImage {
 };
 
 // Painting state handed to the custom-draw events.
-struct TShellListDrawState {
+struct TShellListDrawState
+{
     bool Selected = false;
     bool Focused = false;
     bool Hot = false;
@@ -258,8 +260,8 @@ Q_SIGNALS:
     // The context menu was asked for and no ShellPopupMenu is set.
     void popupRequested(QPoint globalPos);
     // Before a drop is carried out; DefaultAction false keeps it from running.
-    void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellFileItem *Item, Qt::KeyboardModifiers Shift,
-                      int X, int Y, bool &DefaultAction);
+    void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellFileItem *Item, Qt::KeyboardModifiers Shift, int X,
+                      int Y, bool &DefaultAction);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -181,9 +181,11 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
         QAbstractItemView *view = ItemView();
         const int margin = fontMetrics().height();
         if (pos.y() < margin) view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        else if (pos.y() > viewport->height() - margin) view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else if (pos.y() > viewport->height() - margin)
+            view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         if (pos.x() < margin) view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        else if (pos.x() > viewport->width() - margin) view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else if (pos.x() > viewport->width() - margin)
+            view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         if (action == Qt::IgnoreAction) {
             e->ignore();
         } else {

@@ -1,8 +1,8 @@
 #include "shell/ui/ShellPopupMenu.h"
 
-#include "shell/ShellNamespace.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellIDList.h"
+#include "shell/ShellNamespace.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellFileOperation.h"
@@ -50,7 +50,6 @@ quint32 PreconditionOf(TShInvokeCommand command)
     return 0;
 }
 
-
 // Runs the command of a menu offset; false when it failed.
 bool RunOffset(const TShellIDList &list, QWidget *owner, int offset)
 {
@@ -78,9 +77,7 @@ bool InvokeCommand(const TShellIDList &list, QWidget *owner, TShInvokeCommand co
     const QList<QByteArray> paths = PathsOfIDList(list);
     switch (command) {
     case icCut:
-    case icCopy:
-        SetClipboardFiles(list, command == icCut);
-        return true;
+    case icCopy: SetClipboardFiles(list, command == icCut); return true;
     case icPaste:
         if (paths.size() != 1 || !ClipboardHasFiles()) return false;
         return PasteClipboardInto(DecodeFileName(paths.first()), owner);
@@ -94,8 +91,7 @@ bool InvokeCommand(const TShellIDList &list, QWidget *owner, TShInvokeCommand co
         for (const QByteArray &p : paths) texts.append(DecodeFileName(p));
         return !texts.isEmpty() && ShellDeleteFiles(texts, true, owner);
     }
-    case icProperty:
-        return TfrmProperties::ShowFor(paths, owner) != nullptr;
+    case icProperty: return TfrmProperties::ShowFor(paths, owner) != nullptr;
     }
     return false;
 }
@@ -143,7 +139,8 @@ QList<TOpenWithApp> AppsForFile(const QByteArray &path)
                     QSettings desktop(file, QSettings::IniFormat);
                     desktop.beginGroup(QStringLiteral("Desktop Entry"));
                     const QString exec = desktop.value(QStringLiteral("Exec")).toString();
-                    if (exec.isEmpty() || desktop.value(QStringLiteral("NoDisplay")).toString() == QLatin1String("true"))
+                    if (exec.isEmpty()
+                        || desktop.value(QStringLiteral("NoDisplay")).toString() == QLatin1String("true"))
                         continue;
                     seen.append(name);
                     QString title = desktop.value(QStringLiteral("Name[ja]")).toString();
@@ -251,7 +248,8 @@ int TShellPopupMenu::Popup(const TShellIDList &list, QPoint screenPos)
     menu.addSeparator();
     add(QStringLiteral("ショートカットの作成(&S)"), scLink, list.HasShAttributesOf(iaCanLink));
     add(QStringLiteral("削除(&D)"), scDelete, list.HasShAttributesOf(iaCanDelete));
-    if (!FReadOnly) add(QStringLiteral("名前の変更(&M)"), scRename, list.Count() == 1 && list.HasShAttributesOf(iaCanRename));
+    if (!FReadOnly)
+        add(QStringLiteral("名前の変更(&M)"), scRename, list.Count() == 1 && list.HasShAttributesOf(iaCanRename));
     menu.addSeparator();
     add(QStringLiteral("プロパティ(&R)"), scProperty, list.HasShAttributesOf(iaHasPropSheet));
     for (int i = int(at); i < own.size(); ++i)
@@ -278,9 +276,11 @@ int TShellPopupMenu::Popup(const TShellIDList &list, QPoint screenPos)
         return any ? scOpen : 0;
     }
     case scOpenWith:
-        return StartAppWithFile({chosen->text(), chosen->property("desktopFile").toString(),
-                                 chosen->property("exec").toString()}, paths.value(0))
-                   ? scOpenWith : 0;
+        return StartAppWithFile(
+                   {chosen->text(), chosen->property("desktopFile").toString(), chosen->property("exec").toString()},
+                   paths.value(0))
+                   ? scOpenWith
+                   : 0;
     case scRename: return scRename;
     default: return RunOffset(list, owner, code - 1) ? code : 0;
     }

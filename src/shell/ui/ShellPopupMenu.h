@@ -31,8 +31,15 @@ enum TShInvokeCommand : int { icCut, icCopy, icPaste, icLink, icDelete, icProper
 int CommandOffsetOf(TShInvokeCommand command);
 // Results of a chosen menu command (offset + 1).
 enum : int {
-    scLink = 17, scDelete = 18, scRename = 19, scProperty = 20, scCut = 25, scCopy = 26, scPaste = 27,
-    scOpen = 0x101, scOpenWith = 0x102,
+    scLink = 17,
+    scDelete = 18,
+    scRename = 19,
+    scProperty = 20,
+    scCut = 25,
+    scCopy = 26,
+    scPaste = 27,
+    scOpen = 0x101,
+    scOpenWith = 0x102,
 };
 
 // The paths of the entries (those with one).
@@ -50,7 +57,8 @@ bool InvokeCommand(const TShellIDList &list, QWidget *owner, TShInvokeCommand co
 bool ShellExecuteItem(const QByteArray &path);
 
 // An application that can open a type, from the desktop's .desktop files.
-struct TOpenWithApp {
+struct TOpenWithApp
+{
     QString name;
     QString desktopFile;
     QString exec; // the Exec line
@@ -66,7 +74,8 @@ class TShellPopupMenu : public QMenu
 {
     Q_OBJECT
 public:
-    using TShellBeforPopupEvent = std::function<void(QObject *sender, const TShellIDList &list, QPoint pt, bool &allowPopup)>;
+    using TShellBeforPopupEvent =
+        std::function<void(QObject *sender, const TShellIDList &list, QPoint pt, bool &allowPopup)>;
     using TShellAfterPopupEvent = std::function<void(QObject *sender, QAction *item, const TShellIDList &list)>;
 
     explicit TShellPopupMenu(QWidget *parent = nullptr);

@@ -155,7 +155,6 @@ void TShellStatusBar::ShowHint(const QString &hint)
     }
 }
 
-
 void TShellStatusBar::UpdateHeight()
 {
     const int h = font().pointSizeF() > 9 ? QFontMetrics(font()).height() + 6 : 23;
@@ -184,5 +183,6 @@ void TShellStatusBar::mouseDoubleClickEvent(QMouseEvent *event)
 void TShellStatusBar::mouseReleaseEvent(QMouseEvent *event)
 {
     QStatusBar::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) Q_EMIT buttonReleased(event->button());
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)
+        Q_EMIT buttonReleased(event->button());
 }

@@ -9,9 +9,9 @@
 #include "util/PathText.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -108,9 +108,12 @@ public:
         if (text.isEmpty() || text == node->Data()->Caption()) return;
         // Run after the editor has closed: the rename may reorder the nodes.
         const quint64 key = node->Key();
-        QMetaObject::invokeMethod(FTree, [tree = FTree, key, text] {
-            if (TShellTreeNode *n = tree->NodeByKey(key)) tree->RenameNode(n, text);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            FTree,
+            [tree = FTree, key, text] {
+                if (TShellTreeNode *n = tree->NodeByKey(key)) tree->RenameNode(n, text);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -154,14 +157,10 @@ QVariant TShellTreeNode::data(int column, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole:
-        return Text();
-    case Qt::EditRole:
-        return FData->Caption();
-    case Qt::DecorationRole:
-        return IconOfIndex(isSelected() ? FData->SelectedIndex() : FData->ImageIndex());
-    default:
-        return QTreeWidgetItem::data(column, role);
+    case Qt::AccessibleTextRole: return Text();
+    case Qt::EditRole: return FData->Caption();
+    case Qt::DecorationRole: return IconOfIndex(isSelected() ? FData->SelectedIndex() : FData->ImageIndex());
+    default: return QTreeWidgetItem::data(column, role);
     }
 }
 
@@ -192,8 +191,14 @@ int TShellTreeNode::AbsoluteIndex() const
 
 // ---- the tree -----------------------------------------------------------------
 
-int TShellTreeViewEx::WaitMilliseconds() { return g_waitMs.load(); }
-void TShellTreeViewEx::SetWaitMilliseconds(int ms) { g_waitMs.store(qMax(0, ms)); }
+int TShellTreeViewEx::WaitMilliseconds()
+{
+    return g_waitMs.load();
+}
+void TShellTreeViewEx::SetWaitMilliseconds(int ms)
+{
+    g_waitMs.store(qMax(0, ms));
+}
 
 TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
     : QTreeWidget(parent), FJobs(std::make_unique<TBackgroundJobs>(this)),
@@ -309,7 +314,8 @@ bool TShellTreeViewEx::IsInside(const QTreeWidgetItem *node, const QTreeWidgetIt
 
 // ---- listings -------------------------------------------------------------------
 
-struct TShellTreeViewEx::TListingJob {
+struct TShellTreeViewEx::TListingJob
+{
     std::vector<PTreeListing> listings;
 };
 
@@ -599,7 +605,8 @@ TShellTreeNode *TShellTreeViewEx::FindExistingNode(PCItemIDList absolute) const
         for (int i = 0; i < node->childCount() && !found; ++i) {
             TShellTreeNode *child = node->ChildNode(i);
             if (child->IsValid()
-                && CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data()) == icSame)
+                && CompareItemIDs(child->Data()->PartItemID(), current, child->Data()->GetShellFolder().data())
+                       == icSame)
                 found = child;
         }
         FreeItemID(current);
@@ -867,8 +874,7 @@ void TShellTreeViewEx::mouseReleaseEvent(QMouseEvent *event)
             if (FAutoExpand) CollapseOffPath(node);
             // A second click on the selected label renames, unless it turns
             // out to be a double click.
-            if (wasSelected && FRenameClickKey == node->Key())
-                FRenameClick.start(QApplication::doubleClickInterval());
+            if (wasSelected && FRenameClickKey == node->Key()) FRenameClick.start(QApplication::doubleClickInterval());
         }
         event->accept();
         return;
@@ -913,8 +919,14 @@ void TShellTreeViewEx::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-QMenu *TShellTreeViewEx::ShellPopupMenu() const { return FShellPopupMenu; }
-void TShellTreeViewEx::SetShellPopupMenu(QMenu *menu) { FShellPopupMenu = menu; }
+QMenu *TShellTreeViewEx::ShellPopupMenu() const
+{
+    return FShellPopupMenu;
+}
+void TShellTreeViewEx::SetShellPopupMenu(QMenu *menu)
+{
+    FShellPopupMenu = menu;
+}
 
 void TShellTreeViewEx::ShowPopupMenu(QPoint globalPos)
 {
@@ -922,8 +934,9 @@ void TShellTreeViewEx::ShowPopupMenu(QPoint globalPos)
     FPopupKey = node ? node->Key() : 0;
     FDragState = dsNone;
     if (FShellPopupMenu) {
-        connect(FShellPopupMenu, &QMenu::aboutToHide, this, [this] { SetDropHighlighted(nullptr); },
-                Qt::SingleShotConnection);
+        connect(
+            FShellPopupMenu, &QMenu::aboutToHide, this, [this] { SetDropHighlighted(nullptr); },
+            Qt::SingleShotConnection);
         FShellPopupMenu->popup(globalPos);
     } else {
         Q_EMIT popupRequested(node, globalPos);
@@ -1144,7 +1157,8 @@ bool TShellTreeViewEx::RenameNode(TShellTreeNode *node, const QString &newName, 
     // The watchers would report our own change: off while renaming.
     SuspendChangeNotify();
     LinkListWatchers(false);
-    struct TResult {
+    struct TResult
+    {
         PItemIDList part = nullptr;
         int error = 0;
         bool renamed = false;
@@ -1228,8 +1242,14 @@ void TShellTreeViewEx::PlaceAmongSiblings(TShellTreeNode *node)
 
 // ---- links ---------------------------------------------------------------------------
 
-TShellListViewEx *TShellTreeViewEx::ShellListView() const { return FShellListView; }
-TShellComboBoxEx *TShellTreeViewEx::ShellComboBox() const { return FShellComboBox; }
+TShellListViewEx *TShellTreeViewEx::ShellListView() const
+{
+    return FShellListView;
+}
+TShellComboBoxEx *TShellTreeViewEx::ShellComboBox() const
+{
+    return FShellComboBox;
+}
 
 void TShellTreeViewEx::SetShellListView(TShellListViewEx *list)
 {

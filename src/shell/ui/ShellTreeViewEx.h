@@ -26,9 +26,9 @@
 #include "shell/ShellTreeLoader.h"
 
 #include <QHash>
-#include <QSet>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -263,8 +263,7 @@ private:
     TTreeListOptions ListOptions() const;
     // Lists the nodes on a worker; apply runs with the listings when they
     // came (at once when in time). True when they came in time.
-    bool RunListings(std::vector<PTreeListing> listings,
-                     std::function<void(std::vector<PTreeListing> &)> apply);
+    bool RunListings(std::vector<PTreeListing> listings, std::function<void(std::vector<PTreeListing> &)> apply);
     void MergeChildren(TShellTreeNode *node, TTreeListing &listing);
     void ApplyFresh(TShellTreeNode *node, TTreeListing &listing);
     // Deletes the node and its subtree; a selection inside moves to the
@@ -326,17 +325,17 @@ private:
     QHash<quint64, TShellTreeNode *> FNodes;
     QSet<const QTreeWidgetItem *> FLiveNodes; // to recognise a node that is gone by its address
     quint64 FNextKey = 1;
-    QHash<quint64, int> FPendingNodes;   // nodes whose listing is late (count of jobs)
+    QHash<quint64, int> FPendingNodes;           // nodes whose listing is late (count of jobs)
     std::unique_ptr<TBackgroundJobs> FJobs;      // listings, paths, renames: the busy state
     std::unique_ptr<TBackgroundJobs> FWatchJobs; // checks of the watched folders
     PItemIDList FPendingNameSpace = nullptr;
-    quint64 FPathSerial = 0;             // the newest SetPath
+    quint64 FPathSerial = 0; // the newest SetPath
     bool FPathJobPending = false;
     bool FBusy = false;
     bool FDestroying = false;
-    bool FMerging = false;               // selection moves made by a merge
-    bool FReordering = false;            // taking a node out and back in
-    bool FChangeNow = false;             // process the next change without delay
+    bool FMerging = false;    // selection moves made by a merge
+    bool FReordering = false; // taking a node out and back in
+    bool FChangeNow = false;  // process the next change without delay
     bool FEditing = false;
     bool FWatchSuspended = false;
     quint64 FWatchSerial = 0;

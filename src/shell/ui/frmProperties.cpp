@@ -74,16 +74,19 @@ QString TfrmProperties::SizeWithBytes(qint64 bytes)
 TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent) : QDialog(parent), FPaths(paths)
 {
     setObjectName(QStringLiteral("frmProperties"));
-    const QString firstName = paths.isEmpty() ? QString() : DecodeFileName(paths.first().mid(paths.first().lastIndexOf('/') + 1));
+    const QString firstName =
+        paths.isEmpty() ? QString() : DecodeFileName(paths.first().mid(paths.first().lastIndexOf('/') + 1));
     setWindowTitle(paths.size() == 1 ? QStringLiteral("%1のプロパティ").arg(firstName) : QStringLiteral("プロパティ"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout->addLayout(form);
 
-    struct statx sx {};
+    struct statx sx
+    {};
     const bool one = paths.size() == 1;
-    const bool statted = one && ::statx(AT_FDCWD, paths.first().constData(), AT_SYMLINK_NOFOLLOW,
-                                        STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+    const bool statted =
+        one
+        && ::statx(AT_FDCWD, paths.first().constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
     if (one) {
         auto *name = new QLabel(this);
         name->setPixmap(QFileIconProvider().icon(QFileInfo(DecodeFileName(paths.first()))).pixmap(32, 32));
@@ -108,7 +111,8 @@ TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent) 
         if (sx.stx_mask & STATX_BTIME) form->addRow(QStringLiteral("作成日時:"), Value(TimeText(sx.stx_btime), this));
         form->addRow(QStringLiteral("更新日時:"), Value(TimeText(sx.stx_mtime), this));
         form->addRow(QStringLiteral("アクセス日時:"), Value(TimeText(sx.stx_atime), this));
-        form->addRow(QStringLiteral("所有者:"), Value(QStringLiteral("%1 (グループ: %2)").arg(UserName(sx.stx_uid), GroupName(sx.stx_gid)), this));
+        form->addRow(QStringLiteral("所有者:"),
+                     Value(QStringLiteral("%1 (グループ: %2)").arg(UserName(sx.stx_uid), GroupName(sx.stx_gid)), this));
 
         FMode = sx.stx_mode & 0777;
         FCanChange = !S_ISLNK(sx.stx_mode) && (::geteuid() == 0 || ::geteuid() == sx.stx_uid);
@@ -130,7 +134,8 @@ TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent) 
         }
         layout->addWidget(box);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    auto *buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     buttons->button(QDialogButtonBox::Apply)->setText(QStringLiteral("適用(&A)"));
     buttons->button(QDialogButtonBox::Apply)->setEnabled(FCanChange);
@@ -174,12 +179,12 @@ void TfrmProperties::StartSum()
                 // A report now and then keeps the window alive on big trees.
                 if (now.files + now.folders - lastReport < 2000) return;
                 lastReport = now.files + now.folders;
-                QMetaObject::invokeMethod(this, [this, now] { SumProgress(now.files, now.folders, now.bytes, false); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, now] { SumProgress(now.files, now.folders, now.bytes, false); }, Qt::QueuedConnection);
             });
         }
-        QMetaObject::invokeMethod(this, [this, total] { SumProgress(total.files, total.folders, total.bytes, true); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, total] { SumProgress(total.files, total.folders, total.bytes, true); }, Qt::QueuedConnection);
     });
     FWorker->start();
 }
