@@ -39,6 +39,7 @@ class QToolBar;
 class TCoolBand;
 class TRecordList;
 class TTabControlEx;
+class TTabDropRules;
 class TTabSet;
 struct TItemID;
 class TDirMonitor;
@@ -181,6 +182,7 @@ public:
     // ----- Tabs and navigation (MainFrmTabs.cpp) -----
     TTabSet *m_TabSet = nullptr;     // the tab path list; strip, pane and menu follow it
     QListWidget *lstTab = nullptr;   // "タブ" page: one entry per tab
+    TTabDropRules *m_TabPaneDrop = nullptr; // files dragged over lstTab
     QListWidget *lstHist = nullptr;  // "フォルダ履歴" page
     QListWidget *lstClose = nullptr; // "閉じた履歴" page
     QMenu *TabPopupMenu = nullptr;   // context menu of a tab
@@ -392,6 +394,13 @@ private:
     void ShowTabSwitchPopup(const QPoint &globalPos);
     void ShowFolderHierarchyMenu();
     void TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos);
+    // Opens the folder of a path in a tab (a shortcut's target; a file's
+    // folder, with the file selected). False when it names no folder.
+    bool OpenFolderShowingItem(const QString &path);
+    // Files rested on a tab (strip or pane) for the hover delay.
+    void TabHoverActivate(int index);
+    // The TabDnD option to the strip and the pane.
+    void s_SetTabDropMode();
     void CloseActiveTab();
     void CloseOthers(int keep);
     void NavigateBackForward(bool back, int menuPos);

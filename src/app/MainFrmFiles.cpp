@@ -4,6 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
+#include "custom/TTKMouseGestures.h"
 #include "dnd/FileDropTarget.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
@@ -17,7 +18,6 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellPopupMenu.h"
 #include "shell/ui/ShellTreeViewEx.h"
-#include "shell/ui/frmProperties.h"
 #include "util/PathText.h"
 #include "util/uSub.h"
 
@@ -107,23 +107,18 @@ void TMainForm::BuildFiles()
         });
     }
 
-    // A folder dragged out of the tree.
+    // A folder dragged out of the tree. A right-button stroke over the tree
+    // that the gesture recognizer follows is a gesture, not a drag.
     if (ShellTreeViewEx) {
-        connect(ShellTreeViewEx, &TShellTreeViewEx::beginDrag, this, [this](TShellTreeNode *node, Qt::MouseButton) {
-            if (!node || !node->IsValid() || node->Level() == 0) return;
-            TShellIDList list;
-            list.SetParentID(node->Data()->ParentItemID());
-            list.Add(node->Data()->PartItemID());
-            const quint32 effects = list.GetOKEffects();
-            Qt::DropActions allowed;
-            if (effects & 1) allowed |= Qt::CopyAction;
-            if (effects & 2) allowed |= Qt::MoveAction;
-            if (effects & 4) allowed |= Qt::LinkAction;
-            if (!allowed) return;
-            auto *drag = new QDrag(ShellTreeViewEx);
-            drag->setMimeData(MakeDragData(list));
-            drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
-        });
+        connect(ShellTreeViewEx, &TShellTreeViewEx::beginDrag, this,
+                [this](TShellTreeNode *node, Qt::MouseButton button) {
+                    if (!node || !node->IsValid() || node->Level() == 0) return;
+                    if (button == Qt::RightButton && mgList && mgList->GestureMode()) return;
+                    TShellIDList list;
+                    list.SetParentID(node->Data()->ParentItemID());
+                    list.Add(node->Data()->PartItemID());
+                    ExecShellDrag(ShellTreeViewEx, list, button);
+                });
     }
 
     if (ShellTreeViewEx) {
@@ -170,9 +165,8 @@ void TMainForm::BuildFiles()
         });
     }
 
-    // Files dropped on the address box: the folder of the first that
-    // resolves to an existing folder is shown (the tab set opens one tab
-    // per folder where it exists).
+    // Files dropped on the address box: the folder of each is opened in a
+    // tab, a file's own name selected there.
     if (cmbDrive) {
         auto *drop = new TFileDropTarget(this);
         drop->setObjectName(QStringLiteral("FileDropT_cmbDrive"));
@@ -180,14 +174,10 @@ void TMainForm::BuildFiles()
         drop->SetWinControl(
             cmbDrive->isEditable() && cmbDrive->lineEdit() ? static_cast<QWidget *>(cmbDrive->lineEdit()) : cmbDrive);
         drop->OnFileDrop = [this, drop](QObject *, TDragContext &context) {
-            for (const QString &path : drop->DroppedFiles()) {
-                QString folder, name;
-                if (!SplitFolderAndName(path, folder, name)) continue;
-                ShellListViewEx->SetPath(folder);
-                if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
-                context.DropEffect = DROPEFFECT_LINK;
-                break;
-            }
+            bool opened = false;
+            for (const QString &path : drop->DroppedFiles()) opened |= OpenFolderShowingItem(path);
+            // Nothing was copied or moved: the source must not delete anything.
+            if (opened) context.DropEffect = DROPEFFECT_LINK;
         };
     }
 
@@ -231,8 +221,7 @@ void TMainForm::mnuFilePropertyClick()
         ShellListViewEx->InvokeCommand(icProperty);
         return;
     }
-    if (ShellTreeViewEx && !ShellTreeViewEx->Path().isEmpty())
-        TfrmProperties::ShowFor({EncodeFileName(ShellTreeViewEx->Path())}, this);
+    if (ShellTreeViewEx) ShellTreeViewEx->InvokeCommand(icProperty);
 }
 
 void TMainForm::mnuEditPasteClick()

@@ -7,6 +7,7 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "dnd/FileDropTarget.h"
 #include "shell/ItemID.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ShellFileList.h"
@@ -168,10 +169,7 @@ void TMainForm::BuildTabs()
     connect(TabControlEx, &TTabControlEx::wheelStep, this, [this](int step) {
         FindCommand(QString::fromLatin1(step > 0 ? "mnuTabNext" : "mnuTabPrevious"))->trigger();
     });
-    connect(TabControlEx, &TTabControlEx::hoverActivate, this, [this](int index) {
-        m_iDragOverNum = index;
-        ActivateTab(index);
-    });
+    connect(TabControlEx, &TTabControlEx::hoverActivate, this, &TMainForm::TabHoverActivate);
     connect(TabControlEx, &TTabControlEx::filesDropped, this, &TMainForm::TabStripDropMenu);
     new TEventHook(cBarTab, [this](QEvent *event) {
         if (event->type() == QEvent::MouseButtonRelease) {
@@ -257,6 +255,29 @@ void TMainForm::BuildTabPanes()
     });
     connect(lstTab, &QWidget::customContextMenuRequested, this,
             [this, tabMenu](const QPoint &pos) { tabMenu->popup(lstTab->viewport()->mapToGlobal(pos)); });
+
+    // Files dragged over the pane follow the strip's rules, one row a tab.
+    m_TabPaneDrop = new TTabDropRules([this](const QPoint &pos) { return lstTab->indexAt(pos).row(); }, lstTab);
+    connect(m_TabPaneDrop, &TTabDropRules::hoverActivate, this, &TMainForm::TabHoverActivate);
+    connect(m_TabPaneDrop, &TTabDropRules::filesDropped, this, &TMainForm::TabStripDropMenu);
+    auto *fdtLstTab = new TFileDropTarget(this);
+    fdtLstTab->setObjectName(QStringLiteral("fdtLstTab"));
+    fdtLstTab->SetDropEffects(DropEffectsOf({ekCopy, ekMove, ekLink}));
+    fdtLstTab->SetWinControl(lstTab->viewport());
+    fdtLstTab->OnFileDragEnter = [this](QObject *, TDragContext &context) {
+        if (!m_TabPaneDrop->Enter(true)) context.DropEffect = DROPEFFECT_NONE;
+    };
+    fdtLstTab->OnFileDragOver = [this](QObject *, TDragContext &context) {
+        if (!m_TabPaneDrop->Over(context.Point)) context.DropEffect = DROPEFFECT_NONE;
+    };
+    fdtLstTab->OnFileDragLeave = [this](QObject *, qint32 &) { m_TabPaneDrop->Leave(); };
+    fdtLstTab->OnFileDrop = [this, fdtLstTab](QObject *, TDragContext &context) {
+        // The program moves or copies itself: the source is told "copy" so
+        // that it does not delete anything.
+        const QPoint global = lstTab->viewport()->mapToGlobal(context.Point);
+        context.DropEffect =
+            m_TabPaneDrop->Drop(context.Point, fdtLstTab->DroppedFiles(), global) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    };
 
     // Folder history and closed tabs: the same commands on each.
     auto wire = [this](QListWidget *list, QAction *swap, const char *prefix) {
@@ -546,7 +567,7 @@ void TMainForm::ShowTabsAtStart()
     const QStringList pending = m_HandedOverPaths;
     m_HandedOverPaths.clear();
     for (const QString &path : pending) OpenHandedOverPath(path);
-    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    s_SetTabDropMode();
 }
 
 void TMainForm::SaveTabLists()
@@ -587,7 +608,7 @@ void TMainForm::ApplyTabOptions()
     else TabControlEx->SetFixedTabWidth(0);
     TabControlEx->SetMultiLine(m_TypeIni.TabMultiLine);
     TabControlEx->SetWheelSwitching(m_TypeIni.TabWheel);
-    if (m_bCreate) TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    if (m_bCreate) s_SetTabDropMode();
     UpdateStripHeight();
     // Lowered limits trim the lists.
     if (m_FolderHistory.Trim(m_TypeIni.HistMax)) RefillHistoryPane();
@@ -743,7 +764,7 @@ void TMainForm::RefreshCurrentFolder()
     if ((ShellTreeViewEx && ShellTreeViewEx->IsEditing()) || listEditing) return;
     // The list reloads in the background and keeps its focused position.
     ShellListViewEx->RefreshFiles();
-    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    s_SetTabDropMode();
 }
 
 void TMainForm::SelectItemByCaption(const QString &name)
@@ -905,11 +926,29 @@ void TMainForm::OpenHandedOverPath(const QString &path)
         m_HandedOverPaths.append(path); // opened by the first show
         return;
     }
+    OpenFolderShowingItem(path);
+}
+
+bool TMainForm::OpenFolderShowingItem(const QString &path)
+{
     const QString normal = NormalizeShellPath(path);
     QString folder, name;
-    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name)) return;
+    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name)) return false;
     OpenTab(folder);
     if (!name.isEmpty()) SelectItemByCaption(name);
+    return true;
+}
+
+void TMainForm::s_SetTabDropMode()
+{
+    TabControlEx->SetDropMode(m_TypeIni.TabDnD);
+    if (m_TabPaneDrop) m_TabPaneDrop->SetMode(m_TypeIni.TabDnD);
+}
+
+void TMainForm::TabHoverActivate(int index)
+{
+    m_iDragOverNum = index;
+    ActivateTab(index);
 }
 
 void TMainForm::TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos)

@@ -161,9 +161,9 @@ TTabControlEx::TTabControlEx(TTabSet *tabs, QWidget *parent) : QWidget(parent), 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    FHoverTimer.setSingleShot(true);
-    FHoverTimer.setObjectName(QStringLiteral("TabOverTimer"));
-    connect(&FHoverTimer, &QTimer::timeout, this, &TTabControlEx::HoverTimerFired);
+    FDrop = new TTabDropRules([this](const QPoint &pos) { return TabAt(pos); }, this);
+    connect(FDrop, &TTabDropRules::hoverActivate, this, &TTabControlEx::hoverActivate);
+    connect(FDrop, &TTabDropRules::filesDropped, this, &TTabControlEx::filesDropped);
 
     auto relayout = [this] { UpdateStripHeight(); };
     connect(FTabs, &TTabSet::inserted, this, relayout);
@@ -221,10 +221,8 @@ void TTabControlEx::SetMultiLine(bool on)
 
 void TTabControlEx::SetDropMode(int mode)
 {
-    FDropMode = (mode >= 0 && mode <= 2) ? mode : 0;
-    setAcceptDrops(FDropMode != 0);
-    FHoverTimer.stop();
-    FDragOver = -1;
+    FDrop->SetMode(mode);
+    setAcceptDrops(FDrop->Mode() != 0);
 }
 
 TTabLook TTabControlEx::Look(int index) const
@@ -453,8 +451,7 @@ void TTabControlEx::wheelEvent(QWheelEvent *e)
     e->ignore();
 }
 
-namespace {
-QStringList LocalPaths(const QMimeData *data)
+QStringList DraggedLocalPaths(const QMimeData *data)
 {
     QStringList out;
     if (!data || !data->hasUrls()) return out;
@@ -474,70 +471,104 @@ QStringList LocalPaths(const QMimeData *data)
     }
     return out;
 }
-} // namespace
+
+// ---- drops -------------------------------------------------------------------------
+
+TTabDropRules::TTabDropRules(std::function<int(const QPoint &)> indexAt, QObject *parent)
+    : QObject(parent), FIndexAt(std::move(indexAt))
+{
+    FTimer.setSingleShot(true);
+    FTimer.setObjectName(QStringLiteral("TabOverTimer"));
+    connect(&FTimer, &QTimer::timeout, this, &TTabDropRules::TimerFired);
+}
+
+void TTabDropRules::SetMode(int mode)
+{
+    FMode = (mode >= 0 && mode <= 2) ? mode : 0;
+    FTimer.stop();
+    FDragOver = -1;
+}
+
+bool TTabDropRules::Enter(bool hasFiles)
+{
+    if (FMode == 0 || !hasFiles) return false;
+    FInside = true;
+    return true;
+}
+
+bool TTabDropRules::Over(const QPoint &pos)
+{
+    FDragPos = pos;
+    const int index = FIndexAt(pos);
+    if (FMode == 1 && index != FDragOver) {
+        FDragOver = index;
+        if (FHoverDelay > 0) FTimer.start(FHoverDelay);
+    }
+    return FMode != 0 && (FMode != 2 || index >= 0);
+}
+
+void TTabDropRules::Leave()
+{
+    FInside = false;
+    FTimer.stop();
+    FDragOver = -1;
+}
+
+void TTabDropRules::TimerFired()
+{
+    FTimer.stop();
+    if (!FInside) return;
+    const int index = FIndexAt(FDragPos);
+    if (index >= 0 && index == FDragOver) Q_EMIT hoverActivate(index);
+}
+
+bool TTabDropRules::Drop(const QPoint &pos, const QStringList &paths, const QPoint &globalPos)
+{
+    FInside = false;
+    FTimer.stop();
+    if (FMode != 2) {
+        // Hovering mode: the drop itself does nothing.
+        FDragOver = -1;
+        return false;
+    }
+    const int index = FIndexAt(pos);
+    FDragOver = index;
+    if (index < 0 || paths.isEmpty()) return false;
+    QMetaObject::invokeMethod(
+        this, [this, index, paths, globalPos] { Q_EMIT filesDropped(index, paths, globalPos); }, Qt::QueuedConnection);
+    return true;
+}
 
 void TTabControlEx::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (FDropMode == 0 || LocalPaths(e->mimeData()).isEmpty()) {
-        e->ignore();
-        return;
-    }
-    FDragInside = true;
-    e->acceptProposedAction();
+    if (FDrop->Enter(!DraggedLocalPaths(e->mimeData()).isEmpty())) e->acceptProposedAction();
+    else e->ignore();
 }
 
 void TTabControlEx::dragMoveEvent(QDragMoveEvent *e)
 {
-    FDragPos = e->position().toPoint();
-    const int index = TabAt(FDragPos);
-    if (FDropMode == 1 && index != FDragOver) {
-        FDragOver = index;
-        if (FHoverDelay > 0) FHoverTimer.start(FHoverDelay);
-    }
-    if (FDropMode == 2 && index < 0) e->ignore(TabRect(index));
-    else e->acceptProposedAction();
+    const QPoint pos = e->position().toPoint();
+    if (FDrop->Over(pos)) e->acceptProposedAction();
+    else e->ignore(TabRect(TabAt(pos)));
 }
 
 void TTabControlEx::dragLeaveEvent(QDragLeaveEvent *e)
 {
-    FDragInside = false;
-    FHoverTimer.stop();
-    FDragOver = -1;
+    FDrop->Leave();
     e->accept();
-}
-
-void TTabControlEx::HoverTimerFired()
-{
-    FHoverTimer.stop();
-    if (!FDragInside) return;
-    const int index = TabAt(FDragPos);
-    if (index >= 0 && index == FDragOver) Q_EMIT hoverActivate(index);
 }
 
 void TTabControlEx::dropEvent(QDropEvent *e)
 {
-    FDragInside = false;
-    FHoverTimer.stop();
     const QPoint pos = e->position().toPoint();
-    if (FDropMode != 2) {
-        // Hovering mode: the drop itself does nothing, and the source is told
-        // so (it must not delete what it believes was moved).
-        FDragOver = -1;
+    if (!FDrop->Drop(pos, DraggedLocalPaths(e->mimeData()), mapToGlobal(pos))) {
+        // The source is told that nothing happened (it must not delete what
+        // it believes was moved).
         e->setDropAction(Qt::IgnoreAction);
-        e->ignore();
-        return;
-    }
-    const int index = TabAt(pos);
-    const QStringList paths = LocalPaths(e->mimeData());
-    FDragOver = index;
-    if (index < 0 || paths.isEmpty()) {
         e->ignore();
         return;
     }
     // The program moves or copies itself; the source must not act on a move.
     e->setDropAction(Qt::CopyAction);
     e->accept();
-    const QPoint global = mapToGlobal(pos);
-    QMetaObject::invokeMethod(
-        this, [this, index, paths, global] { Q_EMIT filesDropped(index, paths, global); }, Qt::QueuedConnection);
 }

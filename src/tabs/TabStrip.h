@@ -23,7 +23,52 @@
 #include <QWidget>
 #include <functional>
 
+class QMimeData;
 class TTabSet;
+
+// What files dragged over a row of tabs do (the strip and the tab pane
+// share it), by the TabDnD option: 0 nothing is taken; 1 resting on a tab
+// for the hover delay raises hoverActivate (also for the active tab, so the
+// tree is pointed at it again) and the drop itself does nothing; 2 a drop
+// on a tab raises filesDropped from the event loop, for the main window's
+// move-or-copy menu. Positions are the widget's own; indexAt names the tab
+// under one (-1 for none).
+class TTabDropRules : public QObject
+{
+    Q_OBJECT
+public:
+    TTabDropRules(std::function<int(const QPoint &)> indexAt, QObject *parent);
+    void SetMode(int mode);
+    int Mode() const { return FMode; }
+    void SetHoverDelay(int ms) { FHoverDelay = ms; }
+    int DragOverIndex() const { return FDragOver; }
+    bool HoverTimerActive() const { return FTimer.isActive(); }
+    // The drag came in; false when it is refused (no files, or mode 0).
+    bool Enter(bool hasFiles);
+    // The drag moved; false when a drop here would not be taken.
+    bool Over(const QPoint &pos);
+    void Leave();
+    // True when the drop is taken (mode 2 over a tab, with files).
+    bool Drop(const QPoint &pos, const QStringList &paths, const QPoint &globalPos);
+
+Q_SIGNALS:
+    void hoverActivate(int index);
+    void filesDropped(int index, const QStringList &paths, const QPoint &globalPos);
+
+private:
+    void TimerFired();
+    std::function<int(const QPoint &)> FIndexAt;
+    int FMode = 0;
+    int FHoverDelay = 1000;
+    int FDragOver = -1;
+    QPoint FDragPos;
+    bool FInside = false;
+    QTimer FTimer;
+};
+
+// The local paths of dragged files, in order (names that are not UTF-8
+// keep their bytes).
+QStringList DraggedLocalPaths(const QMimeData *data);
 
 // What one tab shows.
 struct TTabLook
@@ -68,11 +113,11 @@ public:
     void SetWheelSwitching(bool on) { FWheel = on; }
     // TabDnD: 0 no drops, 1 hovering activates, 2 a menu on drop.
     void SetDropMode(int mode);
-    int DropMode() const { return FDropMode; }
+    int DropMode() const { return FDrop->Mode(); }
     // Interval of the hover timer while files are dragged over a tab.
-    void SetHoverDelay(int ms) { FHoverDelay = ms; }
-    int DragOverIndex() const { return FDragOver; }
-    bool HoverTimerActive() const { return FHoverTimer.isActive(); }
+    void SetHoverDelay(int ms) { FDrop->SetHoverDelay(ms); }
+    int DragOverIndex() const { return FDrop->DragOverIndex(); }
+    bool HoverTimerActive() const { return FDrop->HoverTimerActive(); }
 
     // Position of the tab under a point in widget coordinates; -1 if none.
     int TabAt(const QPoint &pos) const;
@@ -114,7 +159,6 @@ protected:
 
 private:
     void Relayout();
-    void HoverTimerFired();
     TTabLook Look(int index) const;
     int RowHeight() const;
 
@@ -130,11 +174,6 @@ private:
     int FFixedWidth = 80;
     bool FMultiLine = true;
     bool FWheel = false;
-    int FDropMode = 0;
-    int FHoverDelay = 1000;
-    int FDragOver = -1;
-    QPoint FDragPos;
-    bool FDragInside = false;
+    TTabDropRules *FDrop;
     int FHot = -1;
-    QTimer FHoverTimer;
 };

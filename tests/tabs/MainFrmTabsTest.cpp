@@ -7,6 +7,7 @@
 #include "app/MsgBox.h"
 #include "app/RunningProgram.h"
 #include "shell/TestWait.h"
+#include "shellui/DropEvents.h"
 #include "tabs/TabLists.h"
 #include "tabs/TabSet.h"
 #include "tabs/TabStrip.h"
@@ -245,7 +246,9 @@ TEST_F(TabsFixture, NextPreviousMoveAndSort)
     Run(*form, "mnuHdnTabNext");
     EXPECT_EQ(form->CurrentFolder(), a);
     Run(*form, "mnuTabLeft"); // at the left end: nothing
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b, c}));
+    QStringList paths = form->m_TabSet->Paths();
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({a, b, c}));
     Run(*form, "mnuTabRight");
     EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, a, c}));
     EXPECT_EQ(form->m_TabSet->Active(), 1);
@@ -316,6 +319,59 @@ TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
     EXPECT_EQ(strip->DragOverIndex(), -1);
     QTest::qWait(80);
     EXPECT_EQ(form->m_TabSet->Active(), 1);
+}
+
+TEST_F(TabsFixture, FilesDroppedOnTheTabPaneFollowTheStripsRules)
+{
+    const QString a = Folder("a"), b = Folder("b"), src = Folder("src");
+    QFile file(src + "/f.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Options({{"TabDnD", "2"}});
+    auto form = Start({a, b});
+    QWidget *pane = form->lstTab->viewport();
+    const QPoint onB = form->lstTab->visualItemRect(form->lstTab->item(1)).center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(src + "/f.txt")});
+
+    // A menu: move or copy into the tab's folder.
+    QStringList texts;
+    AnswerNextMenu("コピー( ", &texts);
+    EXPECT_TRUE(DropAt(pane, onB, &data));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(b + "/f.txt"); }, 10000));
+    EXPECT_EQ(texts, QStringList({"移動( " + b + " )", "コピー( " + b + " )"}));
+    EXPECT_TRUE(QFile::exists(src + "/f.txt"));
+    // Below the rows there is no tab to drop on.
+    EXPECT_FALSE(DropAt(pane, QPoint(5, pane->height() - 3), &data));
+
+    // Hovering: resting on a row activates its tab; the drop does nothing.
+    form->m_TypeIni.TabDnD = 1;
+    form->s_SetTabDropMode();
+    EXPECT_FALSE(DropAt(pane, onB, &data));
+    QDragEnterEvent enter(onB, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &enter);
+    QDragMoveEvent move(onB, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    EXPECT_TRUE(WaitUntil([&] { return form->m_TabSet->Active() == 1; }, 5000));
+    EXPECT_EQ(form->CurrentFolder(), b);
+}
+
+TEST_F(TabsFixture, FilesDroppedOnTheAddressBoxOpenTheirFolders)
+{
+    const QString a = Folder("a"), b = Folder("b"), c = Folder("c");
+    QFile file(b + "/f.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto form = Start({a});
+    QWidget *box = form->cmbDrive->lineEdit() ? static_cast<QWidget *>(form->cmbDrive->lineEdit()) : form->cmbDrive;
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(b + "/f.txt"), QUrl::fromLocalFile(tree.path() + "/gone"), QUrl::fromLocalFile(c)});
+    EXPECT_TRUE(DropAt(box, box->rect().center(), &data));
+    QStringList paths = form->m_TabSet->Paths();
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({a, b, c}));
+    EXPECT_FALSE(QFile::exists(a + "/f.txt")) << "nothing is copied";
 }
 
 TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)

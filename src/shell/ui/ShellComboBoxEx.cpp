@@ -1,5 +1,8 @@
 #include "shell/ui/ShellComboBoxEx.h"
 
+#include "shell/ShellNamespace.h"
+#include "shell/ui/ShellDrop.h"
+
 #include "shell/ui/ShellListModel.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
@@ -7,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QPainter>
 #include <QStylePainter>
@@ -198,6 +202,36 @@ TShellComboBoxEx::TShellComboBoxEx(QWidget *parent)
     setMinimumContentsLength(20);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(this, &QComboBox::activated, this, &TShellComboBoxEx::PickRow);
+    setAcceptDrops(true);
+}
+
+QByteArray TShellComboBoxEx::DropFolder() const
+{
+    TShellComboItem *item = FShellComboList->ComboItem(currentIndex());
+    if (!item || !item->IsValid()) return {};
+    if (item->IsDesktop()) return DesktopPathBytes();
+    return item->HasShAttributesOf(iaDropTarget) ? item->PathBytes() : QByteArray();
+}
+
+void TShellComboBoxEx::dragEnterEvent(QDragEnterEvent *event)
+{
+    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(event->position().toPoint()));
+}
+
+void TShellComboBoxEx::dragMoveEvent(QDragMoveEvent *event)
+{
+    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(event->position().toPoint()));
+}
+
+void TShellComboBoxEx::dropEvent(QDropEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(pos), [&] {
+        bool defaultAction = true;
+        Q_EMIT OnShDragDrop(this, event->mimeData(), FShellComboList->ComboItem(currentIndex()), event->modifiers(),
+                            pos.x(), pos.y(), defaultAction);
+        return defaultAction;
+    });
 }
 
 TShellComboBoxEx::~TShellComboBoxEx()

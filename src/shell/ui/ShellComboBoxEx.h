@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QMimeData;
 class TShellComboBoxEx;
 class TShellTreeViewEx;
 
@@ -130,14 +131,24 @@ public:
 
     // What a pick of a row does (also run by the activated signal).
     void PickRow(int row);
+    // The folder files dropped on the box go to: the selected item's, when
+    // it takes drops or is the desktop (its directory); empty otherwise.
+    QByteArray DropFolder() const;
 
 Q_SIGNALS:
     // A row was picked (NameSpace is its folder); with a linked tree the
     // tree has been pointed at it.
     void folderPicked();
+    // Before files dropped on the box are copied, moved or linked into
+    // DropFolder; DefaultAction false keeps it from running.
+    void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellComboItem *Item, Qt::KeyboardModifiers Shift, int X,
+                      int Y, bool &DefaultAction);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     friend class TShellComboList;

@@ -1,6 +1,8 @@
 #include "shell/ui/ShellDrop.h"
 
 #include "shell/FileOperation.h"
+#include "shell/ShellDragData.h"
+#include "shell/ShellIDList.h"
 #include "shell/ShellNamespace.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellClipboard.h"
@@ -8,8 +10,10 @@
 #include "util/PathText.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -68,9 +72,36 @@ void RunDrop(QWidget *owner, QList<QByteArray> sources, QByteArray folder, Qt::D
     });
 }
 
+bool DragThresholdPassed(QPoint pressed, QPoint now)
+{
+    return qAbs(now.x() - pressed.x()) > kDragThreshold || qAbs(now.y() - pressed.y()) > kDragThreshold;
+}
+
+bool IsRightButtonDrag(const QMimeData *data)
+{
+    return data && data->hasFormat(QLatin1String(kRightDragMime));
+}
+
+void ExecShellDrag(QWidget *source, const TShellIDList &list, Qt::MouseButton button)
+{
+    if (!list.Count()) return;
+    const quint32 effects = list.GetOKEffects();
+    Qt::DropActions actions;
+    if (effects & 1) actions |= Qt::CopyAction;
+    if (effects & 2) actions |= Qt::MoveAction;
+    if (effects & 4) actions |= Qt::LinkAction;
+    if (!actions) return;
+    QMimeData *data = MakeDragData(list);
+    if (button == Qt::RightButton) data->setData(QLatin1String(kRightDragMime), QByteArrayLiteral("1"));
+    auto *drag = new QDrag(source);
+    drag->setMimeData(data);
+    drag->exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+}
+
 bool ConfirmDropAction(QDropEvent *e, QPoint screenPos, Qt::DropAction &action, QWidget *parent)
 {
-    if (!(e->buttons() & Qt::RightButton) && !(e->modifiers() & Qt::AltModifier)) return true;
+    if (!(e->buttons() & Qt::RightButton) && !(e->modifiers() & Qt::AltModifier) && !IsRightButtonDrag(e->mimeData()))
+        return true;
     QMenu menu(parent);
     QAction *copy = menu.addAction(QStringLiteral("ここにコピー(&C)"));
     QAction *move = menu.addAction(QStringLiteral("ここに移動(&M)"));
@@ -87,6 +118,27 @@ bool ConfirmDropAction(QDropEvent *e, QPoint screenPos, Qt::DropAction &action, 
              : chosen == link ? Qt::LinkAction
                               : Qt::IgnoreAction;
     return action != Qt::IgnoreAction;
+}
+
+Qt::DropAction TakeFolderDrop(QDropEvent *e, const QByteArray &folder, QWidget *owner, QPoint screenPos,
+                              const std::function<bool()> &allowDrop)
+{
+    QList<QByteArray> sources;
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (!folder.isEmpty() && FilesOfMimeData(e->mimeData(), sources))
+        action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
+    const bool drop = e->type() == QEvent::Drop;
+    if (action != Qt::IgnoreAction && drop
+        && ((allowDrop && !allowDrop()) || !ConfirmDropAction(e, screenPos, action, owner)))
+        action = Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        e->ignore();
+        return action;
+    }
+    e->setDropAction(action);
+    e->accept();
+    if (drop) RunDrop(owner->window(), sources, folder, action);
+    return action;
 }
 
 namespace {
@@ -113,11 +165,6 @@ protected:
         }
         auto *e = static_cast<QDropEvent *>(event);
         const QPoint pos = e->position().toPoint();
-        QList<QByteArray> sources;
-        const QByteArray folder = FFolderAt(pos);
-        Qt::DropAction action = Qt::IgnoreAction;
-        if (!folder.isEmpty() && FilesOfMimeData(e->mimeData(), sources))
-            action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
         if (event->type() != QEvent::Drop) {
             if (FHover) FHover(&pos);
             QWidget *viewport = FView->viewport();
@@ -128,16 +175,7 @@ protected:
         } else if (FHover) {
             FHover(nullptr);
         }
-        if (action != Qt::IgnoreAction && event->type() == QEvent::Drop
-            && !ConfirmDropAction(e, FView->viewport()->mapToGlobal(pos), action, FView))
-            action = Qt::IgnoreAction;
-        if (action == Qt::IgnoreAction) {
-            e->ignore();
-            return true;
-        }
-        e->setDropAction(action);
-        e->accept();
-        if (event->type() == QEvent::Drop) RunDrop(FView->window(), sources, folder, action);
+        TakeFolderDrop(e, FFolderAt(pos), FView, FView->viewport()->mapToGlobal(pos));
         return true;
     }
 

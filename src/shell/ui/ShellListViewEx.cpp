@@ -123,12 +123,50 @@ private:
     mutable bool FSubItemDraw = false;
 };
 
-// ---- the details style ----------------------------------------------------------
+// ---- the mouse of both styles ----------------------------------------------------
 
-class TShellListDetailsView : public QTreeView
+// Drags start past the threshold with either button; the menu of a right
+// press on a row waits for the release.
+template <class View> class TShellListMouse : public View
 {
 public:
-    explicit TShellListDetailsView(TShellListViewEx *owner) : QTreeView(owner), FOwner(owner)
+    explicit TShellListMouse(TShellListViewEx *owner) : View(owner), FOwner(owner) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override { FOwner->ViewContextMenu(event); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        FOwner->ViewMousePress(this, event);
+        View::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        Qt::MouseButton button = Qt::NoButton;
+        switch (FOwner->ViewMouseMove(event, button)) {
+        case TShellListViewEx::TPressMove::Pass: View::mouseMoveEvent(event); break;
+        case TShellListViewEx::TPressMove::Wait: break;
+        case TShellListViewEx::TPressMove::Drag:
+            this->setState(View::NoState);
+            FOwner->BeginDrag(button);
+            break;
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        View::mouseReleaseEvent(event);
+        FOwner->ViewMouseRelease(event);
+    }
+    void startDrag(Qt::DropActions) override { FOwner->BeginDrag(Qt::LeftButton); }
+
+    TShellListViewEx *FOwner;
+};
+
+// ---- the details style ----------------------------------------------------------
+
+class TShellListDetailsView : public TShellListMouse<QTreeView>
+{
+public:
+    explicit TShellListDetailsView(TShellListViewEx *owner) : TShellListMouse(owner)
     {
         setObjectName(QStringLiteral("ShellListDetails"));
         setUniformRowHeights(true);
@@ -164,24 +202,14 @@ protected:
         }
         painter->restore();
     }
-    void contextMenuEvent(QContextMenuEvent *event) override { FOwner->ShowPopupMenu(event->globalPos()); }
-    void startDrag(Qt::DropActions) override
-    {
-        bool canDrag = true;
-        Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
-        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
-    }
-
-private:
-    TShellListViewEx *FOwner;
 };
 
 // ---- the icon and list styles ----------------------------------------------------
 
-class TShellListIconView : public QListView
+class TShellListIconView : public TShellListMouse<QListView>
 {
 public:
-    explicit TShellListIconView(TShellListViewEx *owner) : QListView(owner), FOwner(owner)
+    explicit TShellListIconView(TShellListViewEx *owner) : TShellListMouse(owner)
     {
         setObjectName(QStringLiteral("ShellListIcons"));
         setViewMode(ListMode); // one layout pass of uniform cells, nothing per row
@@ -231,16 +259,8 @@ protected:
             option->textElideMode = Qt::ElideRight;
         }
     }
-    void contextMenuEvent(QContextMenuEvent *event) override { FOwner->ShowPopupMenu(event->globalPos()); }
-    void startDrag(Qt::DropActions) override
-    {
-        bool canDrag = true;
-        Q_EMIT FOwner->OnShBeginDrag(FOwner, Qt::LeftButton, canDrag);
-        if (canDrag) FOwner->StartShellDrag(Qt::LeftButton);
-    }
 
 private:
-    TShellListViewEx *FOwner;
     TViewStyle FStyle = vsIcon;
 };
 

@@ -31,7 +31,9 @@
 #include <QWidget>
 
 class QAbstractItemView;
+class QContextMenuEvent;
 class QHeaderView;
+class QMouseEvent;
 class QTimer;
 class QItemSelectionModel;
 
@@ -244,7 +246,7 @@ Q_SIGNALS:
     void OnShClipboard(QObject *Sender, bool Contented);
     void OnCustomDrawItem(QObject *Sender, int Item, TShellListDrawState &State, bool &DefaultDraw, bool &SubItemDraw);
     void OnCustomDrawSubItem(QObject *Sender, int Item, int SubItem, TShellListDrawState &State, bool &DefaultDraw);
-    // Drag and drop entry points (file commands connect here).
+    // A drag is about to start with the button (CanDrag false stops it).
     void OnShBeginDrag(QObject *Sender, Qt::MouseButton Button, bool &CanDrag);
     // The list went somewhere on its own (a folder opened in it): NameSpace
     // is the new folder.
@@ -268,6 +270,23 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The mouse of the item views. A left or right press on a row waits
+    // for a drag; a move past the threshold with that button still down
+    // starts it (Drag), smaller moves are the row's (Wait); anything else
+    // is the view's own (Pass). A context menu raised by the right press
+    // is held back until the release, so that a right drag can start.
+    enum class TPressMove { Pass, Wait, Drag };
+    void ViewMousePress(QAbstractItemView *view, QMouseEvent *event);
+    TPressMove ViewMouseMove(QMouseEvent *event, Qt::MouseButton &button);
+    void ViewMouseRelease(QMouseEvent *event);
+    void ViewContextMenu(QContextMenuEvent *event);
+    // Raises OnShBeginDrag and drags the selection out.
+    void BeginDrag(Qt::MouseButton button);
+    Qt::MouseButton FPressButton = Qt::NoButton;
+    QPoint FPressPoint;
+    bool FMenuHeld = false;
+    QPoint FHeldMenuPos;
+
     void InstallDropHandling();
     bool HandleDragEvent(QWidget *viewport, QEvent *event);
     bool PopupForSelection(QPoint globalPos);
@@ -278,6 +297,7 @@ private:
     friend class TShellListDetailsView;
     friend class TShellListIconView;
     friend class TShellListDelegate;
+    template <class View> friend class TShellListMouse;
 
     void MakeViews();
     void UpdateHeader();

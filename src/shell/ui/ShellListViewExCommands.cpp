@@ -16,10 +16,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -115,22 +117,70 @@ bool TShellListViewEx::PopupForSelection(QPoint globalPos)
     return true;
 }
 
+void TShellListViewEx::ViewMousePress(QAbstractItemView *view, QMouseEvent *event)
+{
+    FMenuHeld = false;
+    const QPoint pos = event->position().toPoint();
+    const bool onRow = view->indexAt(pos).isValid();
+    FPressButton = onRow && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) ? event->button()
+                                                                                                      : Qt::NoButton;
+    FPressPoint = pos;
+}
+
+TShellListViewEx::TPressMove TShellListViewEx::ViewMouseMove(QMouseEvent *event, Qt::MouseButton &button)
+{
+    if (FPressButton == Qt::NoButton) return TPressMove::Pass;
+    if (!(event->buttons() & FPressButton)) {
+        FPressButton = Qt::NoButton;
+        return TPressMove::Pass;
+    }
+    if (!DragThresholdPassed(FPressPoint, event->position().toPoint())) return TPressMove::Wait;
+    button = FPressButton;
+    FPressButton = Qt::NoButton;
+    FMenuHeld = false; // the drag takes the place of the menu
+    return TPressMove::Drag;
+}
+
+void TShellListViewEx::ViewMouseRelease(QMouseEvent *event)
+{
+    if (event->button() != FPressButton) return;
+    FPressButton = Qt::NoButton;
+    if (FMenuHeld) {
+        FMenuHeld = false;
+        // After the release has been dealt with, as a menu opened by the
+        // release would be.
+        QMetaObject::invokeMethod(
+            this, [this, at = FHeldMenuPos] { ShowPopupMenu(at); }, Qt::QueuedConnection);
+    }
+}
+
+void TShellListViewEx::ViewContextMenu(QContextMenuEvent *event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse && FPressButton == Qt::RightButton) {
+        FMenuHeld = true;
+        FHeldMenuPos = event->globalPos();
+        return;
+    }
+    ShowPopupMenu(event->globalPos());
+}
+
+void TShellListViewEx::BeginDrag(Qt::MouseButton button)
+{
+    TShellIDList *selection = FShellFileList->SelectedIDList();
+    if (!selection || !selection->Count() || !selection->GetOKEffects()) return;
+    bool canDrag = true;
+    Q_EMIT OnShBeginDrag(this, button, canDrag);
+    if (canDrag) StartShellDrag(button);
+}
+
 void TShellListViewEx::StartShellDrag(Qt::MouseButton button)
 {
     TShellIDList *selection = FShellFileList->SelectedIDList();
     if (!selection || !selection->Count()) return;
-    const quint32 effects = selection->GetOKEffects();
-    Qt::DropActions actions;
-    if (effects & 1) actions |= Qt::CopyAction;
-    if (effects & 2) actions |= Qt::MoveAction;
-    if (effects & 4) actions |= Qt::LinkAction;
-    if (!actions) return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(MakeDragData(*selection));
     FDragState = true;
-    drag->exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+    ExecShellDrag(this, *selection, button);
     FDragState = false;
-    Q_UNUSED(button);
 }
 
 QString TShellListViewEx::DropFolderAt(QPoint viewportPos, int *row) const
@@ -166,16 +216,10 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
         return true;
     }
     auto *e = static_cast<QDropEvent *>(event);
-    QList<QByteArray> sources;
     const QPoint pos = e->position().toPoint();
     int row = -1;
     const QByteArray folder = EncodeFileName(DropFolderAt(pos, &row));
-    if (folder.isEmpty() || !FilesOfMimeData(e->mimeData(), sources)) {
-        e->ignore();
-        return true;
-    }
-    Qt::DropAction action = DropActionFor(sources, folder, e->modifiers(), e->possibleActions());
-    FDropRow = row;
+    FDropRow = event->type() == QEvent::Drop ? -1 : row;
     if (event->type() != QEvent::Drop) {
         // Scrolls when the pointer is within a line of an edge.
         QAbstractItemView *view = ItemView();
@@ -186,28 +230,12 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
         if (pos.x() < margin) view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         else if (pos.x() > viewport->width() - margin)
             view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        if (action == Qt::IgnoreAction) {
-            e->ignore();
-        } else {
-            e->setDropAction(action);
-            e->accept();
-        }
-        return true;
     }
-    FDropRow = -1;
-    bool defaultAction = true;
-    Q_EMIT OnShDragDrop(this, e->mimeData(), row >= 0 ? FShellFileList->FileItem(row) : nullptr, e->modifiers(),
-                        pos.x(), pos.y(), defaultAction);
-    if (!defaultAction || action == Qt::IgnoreAction) {
-        e->ignore();
-        return true;
-    }
-    if (!ConfirmDropAction(e, viewport->mapToGlobal(pos), action, this)) {
-        e->ignore();
-        return true;
-    }
-    e->setDropAction(action);
-    e->accept();
-    RunDrop(window(), sources, folder, action);
+    TakeFolderDrop(e, folder, this, viewport->mapToGlobal(pos), [&] {
+        bool defaultAction = true;
+        Q_EMIT OnShDragDrop(this, e->mimeData(), row >= 0 ? FShellFileList->FileItem(row) : nullptr, e->modifiers(),
+                            pos.x(), pos.y(), defaultAction);
+        return defaultAction;
+    });
     return true;
 }

@@ -2,13 +2,18 @@
 
 #include "shell/BackgroundJobs.h"
 #include "shell/IconCache.h"
+#include "shell/ShellIDList.h"
 #include "shell/ShellNamespace.h"
+#include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellComboBoxEx.h"
 #include "shell/ui/ShellCtrlList.h"
+#include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellPopupMenu.h"
 #include "util/PathText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
@@ -88,6 +93,12 @@ public:
         // The node under a pending click or a right press looks selected.
         TShellTreeNode *node = TShellTreeViewEx::NodeOf(FTree->itemFromIndex(index));
         if (node && node == FTree->DropHighlighted()) option->state |= QStyle::State_Selected;
+        if (node && FTree->IsCut(node)) {
+            // Cut to the clipboard: ghosted until the clipboard changes.
+            option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+            const QSize size = option->decorationSize;
+            option->icon = QIcon(option->icon.pixmap(size, QIcon::Disabled));
+        }
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -226,6 +237,8 @@ TShellTreeViewEx::TShellTreeViewEx(QWidget *parent)
         if (TShellTreeNode *node = NodeByKey(FRenameClickKey); node && node == Selected()) BeginRename(node);
     });
 
+    // Cut folders are drawn ghosted until the clipboard changes.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QTreeWidget::currentItemChanged, this, &TShellTreeViewEx::OnCurrentChanged);
     connect(this, &QTreeWidget::itemExpanded, this, &TShellTreeViewEx::OnExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &TShellTreeViewEx::OnCollapsed);
@@ -811,6 +824,7 @@ void TShellTreeViewEx::SetDropHighlighted(TShellTreeNode *node)
 
 void TShellTreeViewEx::mousePressEvent(QMouseEvent *event)
 {
+    FMenuHeld = false;
     QTreeWidgetItem *item = itemAt(event->position().toPoint());
     const QRect rect = item ? visualItemRect(item) : QRect();
     // Left of the item's rectangle lies its expand button: the framework's.
@@ -848,14 +862,20 @@ void TShellTreeViewEx::mousePressEvent(QMouseEvent *event)
 
 void TShellTreeViewEx::mouseMoveEvent(QMouseEvent *event)
 {
-    if ((FDragState == dsWaitDragging || FDragState == dsRWaitDragging) && FDropHighlight
-        && (event->position().toPoint() - FDragStartPoint).manhattanLength() >= QApplication::startDragDistance()) {
-        TShellTreeNode *node = FDropHighlight;
+    if ((FDragState == dsWaitDragging || FDragState == dsRWaitDragging) && FDropHighlight) {
         const Qt::MouseButton button = FDragState == dsWaitDragging ? Qt::LeftButton : Qt::RightButton;
-        FDragState = dsNone;
-        SetDropHighlighted(nullptr);
-        Q_EMIT beginDrag(node, button);
-        return;
+        if (!(event->buttons() & button)) {
+            FDragState = dsNone; // the release went elsewhere
+        } else if (DragThresholdPassed(FDragStartPoint, event->position().toPoint())) {
+            TShellTreeNode *node = FDropHighlight;
+            FDragState = dsNone;
+            FMenuHeld = false; // the drag takes the place of the menu
+            SetDropHighlighted(nullptr);
+            Q_EMIT beginDrag(node, button);
+            return;
+        } else {
+            return;
+        }
     }
     QTreeWidget::mouseMoveEvent(event);
 }
@@ -882,6 +902,13 @@ void TShellTreeViewEx::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton && FDragState == dsRWaitDragging) {
         FDragState = dsNone;
         event->accept();
+        if (FMenuHeld) {
+            // The menu the press asked for, now that no drag started.
+            FMenuHeld = false;
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, FHeldMenuPos, viewport()->mapToGlobal(FHeldMenuPos),
+                                   event->modifiers());
+            QCoreApplication::sendEvent(viewport(), &menu);
+        }
         return; // the highlight stays for the context menu
     }
     QTreeWidget::mouseReleaseEvent(event);
@@ -902,7 +929,56 @@ void TShellTreeViewEx::mouseDoubleClickEvent(QMouseEvent *event)
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
+// ---- file commands ---------------------------------------------------------------------
+
+bool TShellTreeViewEx::IsCut(const TShellTreeNode *node) const
+{
+    const QSet<QByteArray> &cut = CutPathsOnClipboard();
+    return !cut.isEmpty() && node && node->Data() && cut.contains(node->Data()->PathBytes());
+}
+
+bool TShellTreeViewEx::InvokeCommand(TShInvokeCommand command)
+{
+    TShellTreeNode *node = Selected();
+    if (!node || !node->IsValid()) return false;
+    SuspendChangeNotify();
+    bool ok = false;
+    if (node != RootNode()) {
+        TShellIDList list;
+        list.SetParentID(node->Data()->ParentItemID());
+        list.Add(node->Data()->PartItemID());
+        ok = ::InvokeCommand(list, this, command);
+    } else if (command == icPaste) {
+        // The desktop pastes into its directory.
+        if (PItemIDList desktop = PathToItemID(DecodeFileName(DesktopPathBytes()))) {
+            TShellIDList2 list;
+            list.SetParentID(CopyParentItemID(desktop));
+            list.AddOwned(CopyLastItemID(desktop));
+            FreeItemID(desktop);
+            ok = ::InvokeCommand(list, this, command);
+        }
+    }
+    ResumeChangeNotify();
+    return ok;
+}
+
 // ---- context menu --------------------------------------------------------------------
+
+bool TShellTreeViewEx::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && FDragState == dsRWaitDragging) {
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        if (e->reason() == QContextMenuEvent::Mouse) {
+            // Raised by the right press: it waits for the release, so that a
+            // right drag can start from the node.
+            FMenuHeld = true;
+            FHeldMenuPos = e->pos();
+            e->accept();
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
+}
 
 void TShellTreeViewEx::contextMenuEvent(QContextMenuEvent *event)
 {

@@ -41,6 +41,7 @@ class TDeviceChangeData;
 class TShellComboBoxEx;
 class TShellListViewEx;
 class TShellTreeViewEx;
+enum TShInvokeCommand : int;
 
 enum TShDragState { dsNone, dsWaitDragging, dsRWaitDragging, dsDragging };
 
@@ -172,6 +173,15 @@ public:
     TShellComboBoxEx *ShellComboBox() const;
     void SetShellComboBox(TShellComboBoxEx *combo);
 
+    // ---- file commands ----
+    // Runs a standard command on the selected folder with the tree as
+    // owner; the desktop takes only icPaste, into its directory. Watchers
+    // are off meanwhile. False when the command was refused or failed.
+    bool InvokeCommand(TShInvokeCommand command);
+    // The node's folder is cut to the clipboard (drawn ghosted until the
+    // clipboard changes).
+    bool IsCut(const TShellTreeNode *node) const;
+
     // ---- context menu (file commands plug in here) ----
     // The menu shown by ShowPopupMenu (not owned; forgotten when it goes).
     QMenu *ShellPopupMenu() const;
@@ -236,7 +246,8 @@ Q_SIGNALS:
     void renameFailed(const QString &oldName, const QString &newName, int error);
     // The back or forward list changed.
     void historyChanged();
-    // A drag may start from the node (the button is still down).
+    // A drag may start from the node: the button that pressed it is still
+    // down and the pointer moved past the drag threshold.
     void beginDrag(TShellTreeNode *node, Qt::MouseButton button);
     // A context menu is wanted for the node and no menu is set.
     void popupRequested(TShellTreeNode *node, QPoint globalPos);
@@ -252,6 +263,7 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class TShellTreeNode;
@@ -306,6 +318,8 @@ private:
     bool FStateChange = false;
     TShDragState FDragState = dsNone;
     QPoint FDragStartPoint;
+    bool FMenuHeld = false; // a right press's context menu waits for the release
+    QPoint FHeldMenuPos;
     TShVirtuaItems FShVirtuaItems{itBitBucket, itNetWork};
     TShDirWatcher *FShDirWatcher = nullptr;
     TShellTreeNode *FUndoItem = nullptr;
