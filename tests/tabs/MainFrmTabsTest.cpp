@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -329,6 +331,7 @@ TEST_F(TabsFixture, FilesDroppedOnTheTabPaneFollowTheStripsRules)
     file.close();
     Options({{"TabDnD", "2"}});
     auto form = Start({a, b});
+    form->lstTab->resize(300, 400); // room below the rows, whatever the side pane shows
     QWidget *pane = form->lstTab->viewport();
     const QPoint onB = form->lstTab->visualItemRect(form->lstTab->item(1)).center();
     QMimeData data;
@@ -346,7 +349,7 @@ TEST_F(TabsFixture, FilesDroppedOnTheTabPaneFollowTheStripsRules)
 
     // Hovering: resting on a row activates its tab; the drop does nothing.
     form->m_TypeIni.TabDnD = 1;
-    form->s_SetTabDropMode();
+    form->ApplyTabOptions();
     EXPECT_FALSE(DropAt(pane, onB, &data));
     QDragEnterEvent enter(onB, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pane, &enter);
