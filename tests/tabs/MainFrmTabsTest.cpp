@@ -248,9 +248,7 @@ TEST_F(TabsFixture, NextPreviousMoveAndSort)
     Run(*form, "mnuHdnTabNext");
     EXPECT_EQ(form->CurrentFolder(), a);
     Run(*form, "mnuTabLeft"); // at the left end: nothing
-    QStringList paths = form->m_TabSet->Paths();
-    paths.sort();
-    EXPECT_EQ(paths, QStringList({a, b, c}));
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b, c}));
     Run(*form, "mnuTabRight");
     EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, a, c}));
     EXPECT_EQ(form->m_TabSet->Active(), 1);

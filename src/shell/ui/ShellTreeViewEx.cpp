@@ -865,7 +865,9 @@ void TShellTreeViewEx::mouseMoveEvent(QMouseEvent *event)
     if ((FDragState == dsWaitDragging || FDragState == dsRWaitDragging) && FDropHighlight) {
         const Qt::MouseButton button = FDragState == dsWaitDragging ? Qt::LeftButton : Qt::RightButton;
         if (!(event->buttons() & button)) {
-            FDragState = dsNone; // the release went elsewhere
+            // The release went elsewhere: no click, no drag.
+            if (FDragState == dsWaitDragging) SetDropHighlighted(nullptr);
+            FDragState = dsNone;
         } else if (DragThresholdPassed(FDragStartPoint, event->position().toPoint())) {
             TShellTreeNode *node = FDropHighlight;
             FDragState = dsNone;
