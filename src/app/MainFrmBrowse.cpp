@@ -8,6 +8,7 @@
 #include "app/MsgBox.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileItem.h"
+#include "shell/ui/ShellActions.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -100,9 +101,15 @@ void TMainForm::BuildBrowse()
         menu.addAction(QStringLiteral("更新(&R)"), this, &TMainForm::mnuShowRefreshClick);
         QAction *fit = menu.addAction(QStringLiteral("幅を自動調整(&A)"), this, &TMainForm::mnuListAdjustWidthClick);
         fit->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ShellListViewEx->ViewStyle() == vsReport);
+        UpdateShellActions(this);
         QMenu *show = menu.addMenu(QStringLiteral("表示(&V)"));
         for (const char *name : {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"})
             if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) show->addAction(a);
+        QMenu *create = menu.addMenu(QStringLiteral("新規作成(&N)"));
+        create->setObjectName(QStringLiteral("mnuListCreate"));
+        create->addAction(QStringLiteral("フォルダ(&D)"), this, &TMainForm::mnuFileCreateDirClick)
+            ->setObjectName(QStringLiteral("mnuListCreateFolder"));
+        create->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath());
         AddListPasteAndUndo(&menu);
         menu.exec(at);
     });
@@ -110,31 +117,15 @@ void TMainForm::BuildBrowse()
     ListCanClose = [this] { return !ShellListViewEx->IsBusy(); };
     ListCancelWork = [this] { ShellListViewEx->CancelRefill(); };
 
-    // The view styles and the selection commands are shared actions.
-    const std::pair<const char *, TViewStyle> styles[] = {
-        {"LargeIcon1", vsIcon}, {"IconSmall1", vsSmallIcon}, {"ListIcon1", vsList}, {"ReportIcon1", vsReport}};
-    for (auto [name, style] : styles) {
-        QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name));
-        if (!a) continue;
-        a->setCheckable(true);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, style = style] {
-            ShellListViewEx->SetViewStyle(style);
-            SyncViewChecks();
-        });
+    // The file list's actions (file commands, sorts, view styles, selection)
+    // work on this list; their rules keep them enabled and checked.
+    for (TShellActionBase *action : findChildren<TShellActionBase *>(Qt::FindDirectChildrenOnly)) {
+        action->SetControl(ShellListViewEx);
+        if (qobject_cast<TViewStyleAction *>(action) || qobject_cast<TSwitchViewStyle *>(action))
+            connect(action, &QAction::triggered, this, &TMainForm::SyncViewChecks);
     }
-    for (const char *name : {"SelectAllItem1", "ReverseSelectedItem1"})
-        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) a->setEnabled(true);
-    if (QAction *a = m_mainMenu->FindAction(QStringLiteral("SelectAllItem1")))
-        connect(a, &QAction::triggered, this, [this] {
-            ShellListViewEx->SetAllRowsSelected(true);
-            ShellListViewEx->setFocus();
-        });
-    if (QAction *a = m_mainMenu->FindAction(QStringLiteral("ReverseSelectedItem1")))
-        connect(a, &QAction::triggered, this, [this] {
-            ShellListViewEx->InvertSelection();
-            ShellListViewEx->setFocus();
-        });
+    connect(m_mainMenu->FindMenu(QStringLiteral("mnuShow")), &QMenu::aboutToShow, this,
+            [this] { UpdateShellActions(this); });
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShowSort")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);
 
     // The address box: a pick or Enter shows the folder.
@@ -279,10 +270,14 @@ void TMainForm::mnuShowGridClick()
 
 void TMainForm::s_SortBy(int column)
 {
-    // The direction stays; the menu's "昇順(C)" changes it.
-    TShellFileList *list = ShellListViewEx->FileList();
-    ShellListViewEx->Sort(THeaderCaption(column), list->SortDirection(THeaderCaption(column)) >= 1);
+    // The ascending mark (which shows the list's direction) flips first, so
+    // choosing the same item twice reverses the order.
     SyncViewChecks();
+    const bool ascending = !FindCommand(QStringLiteral("mnuSortCheck"))->isChecked();
+    ShellListViewEx->Sort(THeaderCaption(column), ascending);
+    SyncViewChecks();
+    const QList<int> selected = ShellListViewEx->SelectedRows(ShellListViewEx->FileList()->Count());
+    if (!selected.isEmpty()) ShellListViewEx->ScrollToRow(selected.first());
 }
 
 void TMainForm::mnuSortByNameClick()
