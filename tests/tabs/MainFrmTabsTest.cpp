@@ -124,6 +124,7 @@ TEST_F(TabsFixture, StartRestoresTheTabsAndShowsOnlyTheFirst)
     ExpectInStep(*form);
     // Only the folder shown went into the history.
     EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({paths[0]}));
+    EXPECT_FALSE(form->FindCommand("mnuHdnTabUndo")->isEnabled()); // back starts here
     form->close();
     EXPECT_EQ(ReadFolderList(Base() + "DirList.ini"), paths);
 }
@@ -368,7 +369,7 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
         return button->menu()->actions();
     };
     const QList<QAction *> back = dropDown("mnuHdnTabUndo");
-    ASSERT_GE(back.size(), 2);
+    ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[0]->text(), "mid");
     EXPECT_EQ(back[1]->text(), "low");
     back[1]->trigger();
