@@ -489,6 +489,33 @@ TEST_F(TabsFixture, FirstShowGivesTheItemViewFontAround)
     for (const auto &[name, widget] : widgets) EXPECT_EQ(widget->font().family(), itemFont.family()) << name;
 }
 
+TEST_F(TabsFixture, FolderHierarchyMenu)
+{
+    const QString low = Folder("top/mid/low");
+    Folder("top/mid/side");
+    Options({{"ChangeOpenTab", "0"}});
+    auto form = Start({low});
+    Run(*form, "mnuHdnChangeDir");
+    QMenu *menu = form->findChild<QMenu *>("DirHierarchyPopup");
+    ASSERT_TRUE(menu);
+    // One entry per folder on the way, the root first, each ending in "/".
+    QStringList expected{"/"};
+    for (const QString &part : low.mid(1).split('/')) expected << expected.last() + part + "/";
+    QStringList texts;
+    for (QAction *a : menu->actions()) texts << a->text();
+    EXPECT_EQ(texts, expected);
+    // An entry lists its sub-folders; its first item opens the folder itself.
+    QMenu *mid = menu->actions().at(expected.size() - 2)->menu();
+    ASSERT_TRUE(mid);
+    Q_EMIT mid->aboutToShow();
+    texts.clear();
+    for (QAction *a : mid->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, QStringList({tree.path() + "/top/mid", "-", "low", "side"}));
+    mid->actions().first()->trigger();
+    EXPECT_EQ(form->CurrentFolder(), tree.path() + "/top/mid");
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({tree.path() + "/top/mid"}));
+}
+
 TEST_F(TabsFixture, HistoryPaneCommands)
 {
     const QString a = Folder("a"), b = Folder("b");
