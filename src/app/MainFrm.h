@@ -86,6 +86,7 @@ public:
     TTabControlEx *TabControlEx = nullptr;       // tab strip
     TShellStatusBar *ShellStatusBar = nullptr;
     TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
+    QMenu *ViewPopup = nullptr;        // the file list's background menu
     // Check items of the pane lists' pop-up menus whose state the layout
     // writer keeps ("Menu" section); their subsystems put them into menus.
     QAction *mnuFavTreeDbl = nullptr;
@@ -189,7 +190,6 @@ public:
     QMenu *mnuTabEx = nullptr;       // menu of the band around the strip
     TFolderHistory m_FolderHistory;
     TClosedTabs m_ClosedTabs;
-    TBackForward m_BackForward;
     TRecordListX m_recTabColor;
     // The favorites the captions take titles from; the favorites code sets it.
     const TRecordList *m_pFavorites = nullptr;
@@ -204,6 +204,9 @@ public:
     void RefreshCurrentFolder();
     void SelectItemByCaption(const QString &name);
     void FocusItemByCaption(const QString &name);
+    // Selects the list's entry of that caption (once listed) and starts
+    // renaming it in place; the list only takes the focus when none matches.
+    void SelectNewItemForRename(const QString &name);
     // A change of the folder shown by the views (the tree's change event):
     // writes it into the active tab, the title, the histories.
     void FolderShown(const QString &path);
@@ -268,6 +271,8 @@ public:
     std::function<bool()> TreeCanClose;
     std::function<bool()> ListCanClose;
     bool CanClose() const;
+    // The question asked when the window closes during a copy or move.
+    static QString FileJobsRunningText();
     // Drop the work that keeps the control busy (a listing stuck on a dead
     // mount); the close query offers it. Unset: nothing to cancel.
     std::function<void()> TreeCancelWork;
@@ -289,6 +294,8 @@ public:
     // change delay); part of ApplyOptions.
     void ApplyTreeOptions();
     void ShowTreePopup(TShellTreeNode *node, QPoint at);
+    // Whether the node is drawn ghosted (cut to the clipboard).
+    bool IsTreeNodeGhosted(const TShellTreeNode *node) const;
 
 public Q_SLOTS:
     void mnuSettingKeyClick();
@@ -329,6 +336,7 @@ public Q_SLOTS:
     void mnuEditDeleteClick();
     void mnuHdnDeleteClick();
     void mnuHdnExecuteClick();
+    void mnuFileCreateDirClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -349,6 +357,10 @@ private:
     void BuildToolBar();
     void BuildPane();
     void BuildBrowse();
+    void BuildViewPopup();
+    void UpdateViewPopup();
+    void ApplyFirstShowFonts();
+    void mnuListGetFileListClick();
     void BrowseFirstShow();
     void s_SortBy(int column);
     void s_RunStatusCommand(const QString &name);
@@ -360,8 +372,10 @@ private:
     void BuildFiles();
     void s_DeleteCommand(bool toTrash);
     void s_UpdateFileActions();
-    // The paste and undo items of the list's background menu.
-    void AddListPasteAndUndo(QMenu *menu);
+    // What follows a command chosen in a tree folder's merged context menu.
+    void s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected);
+    void s_GhostCutTreeNodes();
+    QList<quint64> m_cutTreeNodes; // keys of tree nodes shown cut
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();
@@ -392,6 +406,14 @@ private:
     void FillPathMenu(QMenu *menu, const QStringList &paths, const QString &prefix);
     void OpenLikeFavorite(const QString &path);
     void ShowTabSwitchPopup(const QPoint &globalPos);
+    // "ドライブ選択メニュー表示": one item per drive, opened like a favorite.
+    void ShowDrivePopup(const QPoint &globalPos);
+    // "ドライブ移動(&D)": one item per drive; a pick shows the drive in the
+    // active tab.
+    void FillDriveChangeMenu(QMenu *menu);
+    // "選択個所を新しいタブで開く(&N)": the tree's context folder, or the folder
+    // of each selected list item, each in a tab.
+    void OpenSelectionInTabs();
     void ShowFolderHierarchyMenu();
     void TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos);
     // Opens the folder of a path in a tab (a shortcut's target; a file's
@@ -403,17 +425,21 @@ private:
     void s_SetTabDropMode();
     void CloseActiveTab();
     void CloseOthers(int keep);
+    // Back (forward) to the entry at menu position menuPos, 0 = one step.
     void NavigateBackForward(bool back, int menuPos);
+    void UpdateBackForwardButtons();
+    // The tree's change delay of the settings (0 until the first show).
+    int TreeChangeDelay() const { return m_bCreate ? m_TypeIni.TreeViewChangeDelay : 0; }
     void NewWindow();
     void PlaceFrame(const QRect &frame);
     void TakePlacementFromStarter();
-    QString m_sCurrentDir; // the folder the views show
-    bool m_bBackForward = false;
+    QString m_sCurrentDir;     // the folder the views show
     bool m_bTabDriven = false; // the folder change comes from the tab set
     void ShowTabFolder(const QString &path);
     // SelectItemByCaption/FocusItemByCaption wait for the listing.
     QString m_sPendingCaption;
     bool m_bPendingSelect = false;
+    bool m_bPendingRename = false;
     void ApplyPendingCaption();
 
     QString m_sBaseDir;

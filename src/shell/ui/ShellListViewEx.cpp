@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellPopupMenu.h"
 
+#include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListModel.h"
@@ -166,6 +167,7 @@ protected:
 class TShellListDetailsView : public TShellListMouse<QTreeView>
 {
 public:
+    bool Editing() const { return state() == EditingState; }
     explicit TShellListDetailsView(TShellListViewEx *owner) : TShellListMouse(owner)
     {
         setObjectName(QStringLiteral("ShellListDetails"));
@@ -209,6 +211,7 @@ protected:
 class TShellListIconView : public TShellListMouse<QListView>
 {
 public:
+    bool Editing() const { return state() == EditingState; }
     explicit TShellListIconView(TShellListViewEx *owner) : TShellListMouse(owner)
     {
         setObjectName(QStringLiteral("ShellListIcons"));
@@ -806,6 +809,11 @@ bool TShellListViewEx::EditFocused()
     return true;
 }
 
+bool TShellListViewEx::IsEditing() const
+{
+    return FViewStyle == vsReport ? FDetails->Editing() : FIcons->Editing();
+}
+
 bool TShellListViewEx::RenameRow(int row, const QString &newName)
 {
     TShellFileItem *item = FShellFileList->FileItem(row);
@@ -813,9 +821,13 @@ bool TShellListViewEx::RenameRow(int row, const QString &newName)
     if (newName == item->Caption()) return true;
     SuspendChangeNotify();
     int error = 0;
+    const QByteArray oldPath = item->PathBytes();
     const bool ok = item->Rename(newName, &error);
     ResumeChangeNotify();
     if (ok) {
+        // "元に戻す" gives the entry its old name back.
+        if (const QByteArray newPath = item->PathBytes(); !oldPath.isEmpty() && !newPath.isEmpty())
+            RecordRenameUndo(oldPath, newPath);
         const QModelIndex cell = FModel->index(row, 0);
         Q_EMIT FModel->dataChanged(cell, FModel->index(row, FModel->columnCount() - 1));
     } else {
