@@ -7,6 +7,7 @@
 #include "util/IniFile.h"
 #include "util/PathText.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -212,6 +213,37 @@ TEST_F(ShellListViewExTest, SelectionSizeAndTheUpdateCounter)
     EXPECT_EQ(FView->SelSize(), 0);
 }
 
+TEST_F(ShellListViewExTest, ARefillKeepsTheFocusedPositionInView)
+{
+    for (int i = 0; i < 80; ++i) File(QString::asprintf("f%02d", i).toLatin1());
+    FView->SetViewStyle(vsReport);
+    Show(FBase);
+    auto expectFocusedInView = [&](int row) {
+        EXPECT_EQ(FView->FocusedRow(), row);
+        QAbstractItemView *view = FView->ItemView();
+        const QRect rect = view->visualRect(FView->Model()->index(row, 0));
+        EXPECT_TRUE(rect.isValid() && view->viewport()->rect().intersects(rect)) << row;
+    };
+    FView->SetFocusedRow(60);
+    FView->ScrollToRow(60);
+    FView->ItemView()->scrollToTop(); // the refill brings it back into view
+    FView->RefreshFiles();            // F5
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    expectFocusedInView(60);
+
+    // Fewer rows than the focused position: the last row.
+    for (int i = 30; i < 80; ++i) ::unlink(FBase + QString::asprintf("/f%02d", i).toLatin1());
+    FView->RefreshFiles();
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy() && FView->FileList()->Count() == 30; }));
+    expectFocusedInView(29);
+
+    // The same after the watcher's refresh.
+    FView->SetFocusedRow(25);
+    for (int i = 10; i < 30; ++i) ::unlink(FBase + QString::asprintf("/f%02d", i).toLatin1());
+    ASSERT_TRUE(WaitUntil([&] { return FView->FileList()->Count() == 10 && !FView->IsBusy(); }, 15000));
+    expectFocusedInView(9);
+}
+
 TEST_F(ShellListViewExTest, SettingsWithoutSectionGiveTheDefaults)
 {
     File("x");
@@ -357,6 +389,51 @@ TEST_F(ShellListViewExTest, TrashRowsShowWhereTheyCameFromAndWhen)
     EXPECT_EQ(Cell(0, hcAttr), "/home/someone/docs");
     EXPECT_EQ(Cell(0, hcLastWrite), TShellFileItem::FormatLastWrite(
                                         QDateTime(QDate(2024, 5, 1), QTime(9, 30)).toMSecsSinceEpoch() * 1000000));
+}
+
+// A slow folder's rows show while it is listed; later rows are inserted
+// after them, so a row selected meanwhile stays selected and counted, and
+// the finished list is sorted without losing it.
+TEST_F(ShellListViewExTest, SlowFolderRowsArriveInBatches)
+{
+    for (int i = 0; i < 30; ++i) File("f" + QByteArray::number(i * 7 % 30), 100 + i);
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    std::atomic<int> probed{0};
+    std::atomic_bool release{false};
+    FView->FileList()->SetEnumerationProbe([&] {
+        if (++probed > 15) {
+            while (!release.load()) QThread::msleep(2);
+        } else {
+            QThread::msleep(10);
+        }
+    });
+    QSignalSpy inserted(FView->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(FView->Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy listChanges(FView.get(), &TShellListViewEx::OnShListChange);
+    PItemIDList id = PathToItemID(DecodeFileName(FBase));
+    ASSERT_TRUE(id);
+    FView->SetNameSpace(id);
+    FreeItemID(id);
+    ASSERT_TRUE(WaitUntil([&] { return FView->Model()->rowCount() > 0; }));
+    EXPECT_TRUE(FView->IsBusy());
+    EXPECT_EQ(FView->Model()->rowCount(), FView->FileList()->Count());
+    EXPECT_GE(listChanges.size(), 1); // the status bar counts the rows shown
+    const QString picked = Cell(0, 0);
+    const qint64 size = FView->FileList()->FileItem(0)->Size();
+    FView->SetRowSelected(0, true);
+    EXPECT_EQ(FView->SelSize(), size);
+    resets.clear();
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    FView->FileList()->SetEnumerationProbe({});
+    EXPECT_EQ(FView->Model()->rowCount(), 30);
+    EXPECT_GE(inserted.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(FView->SelectedRows(30), QList<int>{RowOf(picked)});
+    EXPECT_EQ(FView->SelSize(), size);
+    EXPECT_TRUE(FView->FileList()->IsConsistent());
+    EXPECT_EQ(Cell(0, 0), "f0");
+    EXPECT_EQ(Cell(29, 0), "f29");
 }
 
 TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
