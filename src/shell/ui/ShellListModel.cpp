@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListModel.h"
 
 #include "shell/IconCache.h"
+#include "shell/OwnerLink.h"
 #include "shell/ShellFileList.h"
 #include "shell/ShellNamespace.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -51,12 +52,9 @@ TShellListModel::TShellListModel(TShellListViewEx *view) : QAbstractTableModel(v
         QPointer<TShellListModel> self(this);
         QThreadPool::globalInstance()->start([self] {
             TShellFolder::PreloadTypeNames(); // waits for the first one
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (self) self->AllChanged();
-                },
-                Qt::QueuedConnection);
+            ApplicationLink()->Post([self](QObject *) {
+                if (self) self->AllChanged();
+            });
         });
     }
 }
