@@ -50,12 +50,6 @@ QStringList NormalizedFolders(const QStringList &folders)
     return result;
 }
 
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
-}
-
 } // namespace
 
 // The watcher thread: its state and the steps of one round. It lives on the
@@ -146,8 +140,8 @@ TShDirWatcher::Shared::Loop::TWake TShDirWatcher::Shared::Loop::Wait(pollfd (&fd
 int TShDirWatcher::Shared::Loop::Timeout() const
 {
     int timeout = -1;
-    if (burst) timeout = MsUntil(burstEnd);
-    if (delayPending) timeout = timeout < 0 ? MsUntil(delayEnd) : std::min(timeout, MsUntil(delayEnd));
+    if (burst) timeout = ShMsUntil(burstEnd);
+    if (delayPending) timeout = timeout < 0 ? ShMsUntil(delayEnd) : std::min(timeout, ShMsUntil(delayEnd));
     return timeout;
 }
 

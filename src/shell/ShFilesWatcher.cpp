@@ -19,17 +19,7 @@ struct TShFilesWatcher::Shared : ShWatcherShared
     class Loop;
 };
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
-}
-
-} // namespace
 
 // The watcher thread: its state and the steps of one round. It lives on the
 // thread's stack; other threads see only the shared state.
@@ -96,7 +86,7 @@ bool TShFilesWatcher::Shared::Loop::RunRounds()
 TShFilesWatcher::Shared::Loop::TWake TShFilesWatcher::Shared::Loop::Wait(pollfd (&fds)[2])
 {
     for (;;) {
-        if (::poll(fds, in >= 0 ? 2 : 1, burst ? MsUntil(deadline) : -1) >= 0) break;
+        if (::poll(fds, in >= 0 ? 2 : 1, burst ? ShMsUntil(deadline) : -1) >= 0) break;
         if (errno != EINTR) return TWake::Failed;
     }
     return (fds[0].revents & POLLIN) ? TakeRequests() : TWake::Events;
