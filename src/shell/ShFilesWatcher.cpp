@@ -29,8 +29,11 @@ public:
     explicit Loop(std::shared_ptr<Shared> shared) : s(std::move(shared)), mask(ShInotifyMask(s->filter)) {}
 
     // Until a stop request or a system failure; the thread's whole life.
+    // Without its wake descriptor nothing could reach the thread, not even
+    // a stop: it ends at once.
     void Run()
     {
+        if (s->wakeFd < 0) return End(false);
         Arm();
         const bool ok = RunRounds();
         End(ok);
