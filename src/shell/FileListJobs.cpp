@@ -8,11 +8,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr quint32 kKindMask = iaFileSystem | iaFileSysAncestor | iaFolder | iaBrowsable | iaStream;
+
+// A clock cheap enough to be read once per entry (a few milliseconds coarse).
+qint64 CoarseMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 } // namespace
 
@@ -73,6 +82,7 @@ bool TShellFileList::TFillJob::List()
                 if (!item) return FsItemIDSize(length) == 0; // a name too long is skipped, no memory stops
                 TFileListSorter::SetKey(item, name, length, keys);
                 items.push_back(item);
+                if (early) MaybeHandOver();
                 return !cancel.load(std::memory_order_relaxed);
             },
             &cancel);
@@ -94,9 +104,29 @@ bool TShellFileList::TFillJob::List()
         &cancel);
 }
 
+void TShellFileList::TFillJob::MaybeHandOver()
+{
+    const qint64 now = CoarseMs();
+    if (now < nextBatchAt || !link) return;
+    nextBatchAt = now + kBatchMs;
+    auto batch = std::make_shared<TFillBatch>();
+    batch->job = shared_from_this();
+    batch->items.swap(items);
+    batch->keys.swap(keys);
+    items.reserve(1000);
+    streamed = true;
+    // The model takes the items; nothing here touches them again.
+    link->PostTo<TShellFileList>([batch](TShellFileList *list) { list->ApplyBatch(batch); });
+}
+
 void TShellFileList::TFillJob::Fill()
 {
     items.reserve(1000);
+    // Only the plain listing hands rows over early: the other folders are
+    // asked by the worker while it lists, and the model's items would share
+    // them with it.
+    early = early && link && folder->ListsPlainEntries() && KeepsEveryEntry();
+    if (early) nextBatchAt = CoarseMs() + kFirstBatchMs;
     List();
     if (cancel.load()) return;
     keys.shrink_to_fit(); // kept as long as the items
@@ -108,7 +138,8 @@ void TShellFileList::TFillJob::Fill()
         if (::stat(path.constData(), &st) != 0 ? (errno == ENOENT || errno == ENOTDIR) : !S_ISDIR(st.st_mode))
             gone = true;
     }
-    if (doSort) TFileListSorter::Sort(items, keys, folder, sort);
+    // Rows handed over early are sorted by the model, with the rest.
+    if (doSort && !streamed) TFileListSorter::Sort(items, keys, folder, sort);
     if (!gone) diskKnown = ReadDiskSpace(path, diskFree, diskSize);
 }
 

@@ -26,8 +26,13 @@
 
 bool ReadDiskSpace(const QByteArray &path, qint64 &free, qint64 &size);
 
-struct TShellFileList::TFillJob
+struct TShellFileList::TFillJob : std::enable_shared_from_this<TShellFileList::TFillJob>
 {
+    // A slow listing hands its first rows over after this long, then the
+    // rows found since at most this often.
+    static constexpr int kFirstBatchMs = 100;
+    static constexpr int kBatchMs = 200;
+
     // The request, fixed before the worker starts.
     bool navigation = false;
     bool fromWatcher = false;
@@ -42,6 +47,9 @@ struct TShellFileList::TFillJob
     QByteArray path;
     TShellFileList *owner = nullptr; // only stored in the items
     std::function<void()> probe;
+    // Rows may be handed over through link while the listing runs.
+    bool early = false;
+    std::shared_ptr<TOwnerLink> link;
     std::atomic_bool cancel{false};
 
     // The result, read by the model once the worker has posted it.
@@ -55,6 +63,9 @@ struct TShellFileList::TFillJob
     bool diskKnown = false;
     qint64 diskFree = 0;
     qint64 diskSize = 0;
+    // Rows were handed over while listing: items holds the rest, unsorted.
+    bool streamed = false;
+    qint64 nextBatchAt = 0; // the worker's coarse clock, in ms
 
     ~TFillJob()
     {
@@ -73,6 +84,22 @@ struct TShellFileList::TFillJob
     bool List();
     // True when Keep would keep every child of the folder.
     bool KeepsEveryEntry() const;
+    // Hands the items found so far over when it is time (early listings).
+    void MaybeHandOver();
+};
+
+// Rows of a listing handed over before it ended. The items live in the
+// job's store; those the model does not take go with the batch.
+struct TShellFileList::TFillBatch
+{
+    std::shared_ptr<TFillJob> job;
+    std::vector<TShellFileItem *> items;
+    std::string keys; // the items' name keys (offsets into this string)
+
+    ~TFillBatch()
+    {
+        for (TShellFileItem *item : items) TItemStore::Destroy(item);
+    }
 };
 
 struct TShellFileList::TStatJob

@@ -141,6 +141,8 @@ bool TShellFileList::IsConsistent() const
 std::unique_ptr<TItemStore> TShellFileList::DropItems()
 {
     for (TShellFileItem *item : FItems) TItemStore::Destroy(item);
+    FEarlyJob.reset(); // its store held the items
+    FEarlyFocus = nullptr;
     std::unique_ptr<TItemStore> store = std::move(FStore);
     if (store) store->Reset();
     FItems.clear();
@@ -168,6 +170,7 @@ void TShellFileList::ReleaseItemsInBackground()
     }
     struct TOldBatch
     {
+        std::shared_ptr<TFillJob> job; // holds the items of early rows
         std::vector<TShellFileItem *> items;
         std::unique_ptr<TItemStore> store;
         ~TOldBatch()
@@ -178,6 +181,8 @@ void TShellFileList::ReleaseItemsInBackground()
     auto old = std::make_shared<TOldBatch>();
     old->items.swap(FItems);
     old->store = std::move(FStore);
+    old->job = std::move(FEarlyJob);
+    FEarlyFocus = nullptr;
     FItems.reserve(1000);
     FKeys.clear();
     FTotalSize = 0;
@@ -327,9 +332,17 @@ void TShellFileList::CancelJobs()
 void TShellFileList::CancelRefill()
 {
     if (!IsBusy()) return;
+    const bool early = FEarlyJob && FEarlyJob == FFillJob;
     // The watchers stay off: arming them would stat the folder, which may
     // be the one that does not answer.
     CancelJobs();
+    if (early) {
+        // The rows found so far stay, in order.
+        FOwner->BeginUpdate();
+        ResortKeepingSelection();
+        FOwner->EndUpdate();
+        FOwner->Repaint();
+    }
     SetBusy();
 }
 
@@ -349,6 +362,10 @@ void TShellFileList::StartFill(bool navigation, bool fromWatcher, int remembered
     FTotalSize = 0;
     std::shared_ptr<TFillJob> job = MakeFillJob(navigation, fromWatcher, rememberedRow);
     if (FSpareStore) job->store = std::move(FSpareStore);
+    // Rows shown stay until the whole new list is in; an empty list shows
+    // the rows of a slow folder as they are found.
+    job->early = navigation || Count() == 0;
+    job->link = FLink;
     FFillJob = job;
     SetBusy();
     FLink->Start([job, link = FLink] {
@@ -420,6 +437,85 @@ int TShellFileList::RefillNow()
     return RunFillNow(false, FOwner->FocusedRow());
 }
 
+void TShellFileList::AppendItems(std::vector<TShellFileItem *> &items, std::string &keys)
+{
+    const size_t base = FKeys.size();
+    if (base == 0) FKeys = std::move(keys);
+    else FKeys += keys;
+    FItems.reserve(FItems.size() + items.size());
+    for (TShellFileItem *&item : items) {
+        bool accept = true;
+        FOwner->ShFilter(item, accept);
+        if (!accept) {
+            TItemStore::Destroy(item);
+        } else {
+            if (item->FHasKey) item->FKeyOffset += quint32(base);
+            item->FIndex = int(FItems.size());
+            FItems.push_back(item);
+        }
+        item = nullptr;
+    }
+    items.clear();
+    FTotalSize = 0;
+    ++FItemsSerial;
+}
+
+void TShellFileList::ApplyBatch(const std::shared_ptr<TFillBatch> &batch)
+{
+    const std::shared_ptr<TFillJob> &job = batch->job;
+    if (job != FFillJob) return; // dropped or overtaken: the batch frees its items
+    FOwner->BeginUpdate();
+    const bool first = FEarlyJob != job;
+    if (first) {
+        ReleaseItemsInBackground(); // nothing, unless rows came meanwhile
+        FEarlyJob = job;
+        FFolder = job->folder;
+    }
+    const int from = Count();
+    AppendItems(batch->items, batch->keys);
+    FOrdered = false; // found order until the listing ends
+    const int count = Count();
+    if (first) {
+        FOwner->SetRowCount(count);
+        if (count > 0) {
+            const int row = job->rememberedRow < count ? job->rememberedRow : count - 1;
+            FOwner->SetFocusedRow(row);
+            FOwner->ScrollToRow(row);
+            if (job->navigation) FOwner->ScrollToRow(0);
+            FEarlyFocus = FItems[size_t(row)];
+        }
+    } else if (count > from) {
+        FOwner->RowsAppended(from, count - from);
+    }
+    if (first || count > from) FOwner->ShListChange();
+    FOwner->EndUpdate();
+}
+
+void TShellFileList::FinishEarlyRows(const std::shared_ptr<TFillJob> &job)
+{
+    const int from = Count();
+    AppendItems(job->items, job->keys);
+    const int count = Count();
+    if (count > from) FOwner->RowsAppended(from, count - from);
+    FStore = std::move(job->store); // the items live there
+    FEarlyJob.reset();
+    // The user may have moved the focus meanwhile; else the focus rule of
+    // a refill applies to the whole list.
+    const TShellFileItem *focused = GetFileItem(FOwner->FocusedRow());
+    const bool ownFocus = !focused || focused == FEarlyFocus;
+    FEarlyFocus = nullptr;
+    ResortKeepingSelection();
+    if (count > 0 && ownFocus) {
+        const int row = job->rememberedRow < count ? job->rememberedRow : count - 1;
+        FOwner->SetFocusedRow(row);
+        FOwner->ScrollToRow(row);
+        if (job->navigation) FOwner->ScrollToRow(0);
+    } else if (focused) {
+        FOwner->ScrollToRow(focused->FIndex);
+    }
+    FOwner->Repaint();
+}
+
 void TShellFileList::ApplyFill(const std::shared_ptr<TFillJob> &job)
 {
     if (job != FFillJob) return; // a newer request took over
@@ -434,48 +530,39 @@ void TShellFileList::ApplyFill(const std::shared_ptr<TFillJob> &job)
         SetBusy();
         return;
     }
-    // The items arrive sorted; filtering keeps that order.
-    std::vector<TShellFileItem *> kept;
-    kept.reserve(job->items.size());
-    for (size_t i = 0; i < job->items.size(); ++i) {
-        TShellFileItem *item = job->items[i];
-        job->items[i] = nullptr;
-        bool accept = true;
-        FOwner->ShFilter(item, accept);
-        if (accept) kept.push_back(item);
-        else TItemStore::Destroy(item);
-    }
-    job->items.clear();
-
     FOwner->BeginUpdate();
-    // A refill of the folder shown kept its rows meanwhile: the focus may
-    // have moved since the request.
-    int remembered = job->rememberedRow;
-    if (!job->navigation && !job->cleared && FOwner->FocusedRow() >= 0) remembered = FOwner->FocusedRow();
-    ReleaseItemsInBackground();
-    FItems = std::move(kept);
-    if (FItems.capacity() < 1000) FItems.reserve(1000);
-    FKeys = std::move(job->keys);
-    FStore = std::move(job->store);
-    FFolder = job->folder;
-    Renumber();
     const TSortParams now = MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType);
     const bool wantSort = HasFileSystemPath() || FSortType != hcAttr;
-    if (wantSort && (!job->doSort || !SameParams(job->sort, now))) SortItems(); // the sort changed meanwhile
-    FOrdered = wantSort;
+    if (job->streamed && FEarlyJob == job) {
+        FinishEarlyRows(job);
+    } else {
+        // A refill of the folder shown kept its rows meanwhile: the focus
+        // may have moved since the request.
+        int remembered = job->rememberedRow;
+        if (!job->navigation && !job->cleared && FOwner->FocusedRow() >= 0) remembered = FOwner->FocusedRow();
+        ReleaseItemsInBackground();
+        // The items arrive sorted; filtering keeps that order.
+        AppendItems(job->items, job->keys);
+        if (FItems.capacity() < 1000) FItems.reserve(1000);
+        FStore = std::move(job->store);
+        FFolder = job->folder;
+        // The sort changed meanwhile, or the rows were not sorted.
+        if (wantSort && (!job->doSort || job->streamed || !SameParams(job->sort, now))) SortItems();
+        FOrdered = wantSort;
+        const int count = Count();
+        FOwner->SetRowCount(count);
+        if (count > 0) {
+            const int row = remembered < count ? remembered : count - 1;
+            FOwner->SetFocusedRow(row);
+            FOwner->ScrollToRow(row);
+            if (job->navigation) FOwner->ScrollToRow(0);
+        }
+    }
     if (job->diskKnown) {
         FDiskPath = job->path;
         FDiskFree = job->diskFree;
         FDiskSize = job->diskSize;
         FDiskAt = FClock.elapsed();
-    }
-    const int count = Count();
-    FOwner->SetRowCount(count);
-    if (count > 0) {
-        const int row = remembered < count ? remembered : count - 1;
-        FOwner->SetFocusedRow(row);
-        FOwner->ScrollToRow(row);
-        if (job->navigation) FOwner->ScrollToRow(0);
     }
     FOwner->ShListChange();
     FOwner->EndUpdate();
@@ -506,11 +593,8 @@ void TShellFileList::SortItems()
                           MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType));
 }
 
-void TShellFileList::Sort(THeaderCaption column)
+void TShellFileList::ResortKeepingSelection()
 {
-    if (!HasFileSystemPath() && column == hcAttr) return;
-    FOwner->BeginUpdate();
-    FSortType = column;
     TShellFileItem *focused = GetFileItem(FOwner->FocusedRow());
     const int count = Count();
     const QList<int> selected = FOwner->SelectedRows(count);
@@ -533,6 +617,14 @@ void TShellFileList::Sort(THeaderCaption column)
     FOwner->SetAllRowsSelected(keepUnselected);
     for (TShellFileItem *item : remembered) FOwner->SetRowSelected(item->FIndex, !keepUnselected);
     if (focused) FOwner->SetFocusedRow(focused->FIndex);
+}
+
+void TShellFileList::Sort(THeaderCaption column)
+{
+    if (!HasFileSystemPath() && column == hcAttr) return;
+    FOwner->BeginUpdate();
+    FSortType = column;
+    ResortKeepingSelection();
     FOwner->EndUpdate();
     FOwner->Repaint();
 }

@@ -10,6 +10,13 @@
 // same work on the calling thread (tests, benchmarks). Re-reading find data
 // after an information change and the free-space query also run on workers.
 //
+// A slow folder (a network mount, a cold disk) shows its rows early: when a
+// navigation, or a refill of an empty list, has listed for about 100 ms, the
+// rows found so far are appended (RowsAppended) and the rest follow in
+// batches; they stay in the order they were found until the listing ends,
+// when they are sorted keeping the selection and the focused item. A refill
+// of a list that shows rows keeps them until the whole new list is in.
+//
 // The view (TShellListViewEx) plugs in through TShellFileListOwner: the
 // model asks it for row state and settings and tells it what changed. The
 // base class is a view-less owner, so the model can be used on its own.
@@ -69,6 +76,10 @@ public:
 
     // Rows.
     virtual void SetRowCount(int count) {}
+    // Rows first .. first + count - 1 were added at the end (first is the
+    // old row count); the rows before them, their selection and the focus
+    // stay as they were.
+    virtual void RowsAppended(int first, int count) { SetRowCount(first + count); }
     // The focused row, -1 for none.
     virtual int FocusedRow() const { return -1; }
     // Focuses the row (-1: no focus); does not scroll.
@@ -232,6 +243,7 @@ Q_SIGNALS:
 
 private:
     struct TFillJob;
+    struct TFillBatch;
     struct TStatJob;
     struct TDiskQuery;
 
@@ -245,6 +257,14 @@ private:
     void StartFill(bool navigation, bool fromWatcher, int rememberedRow);
     int RunFillNow(bool navigation, int rememberedRow);
     void ApplyFill(const std::shared_ptr<TFillJob> &job);
+    // Early rows of a slow listing, and the end of such a listing.
+    void ApplyBatch(const std::shared_ptr<TFillBatch> &batch);
+    void FinishEarlyRows(const std::shared_ptr<TFillJob> &job);
+    // Filters the items of a batch and appends the accepted ones with their
+    // name keys; every item of items is taken.
+    void AppendItems(std::vector<TShellFileItem *> &items, std::string &keys);
+    // Sorts keeping the selected items selected and the focused item focused.
+    void ResortKeepingSelection();
     void ApplyStat(const std::shared_ptr<TStatJob> &job);
     void FolderGone();
     void CancelJobs();
@@ -285,6 +305,10 @@ private:
     QByteArray FPath;
     quint64 FItemsSerial = 0; // changes whenever the item set changes
     std::shared_ptr<TFillJob> FFillJob;
+    // The listing whose rows are shown while it runs: its store holds them
+    // until it ends (then FStore takes it over) or the rows go.
+    std::shared_ptr<TFillJob> FEarlyJob;
+    const TShellFileItem *FEarlyFocus = nullptr; // the item focused by the first batch
     std::shared_ptr<TStatJob> FStatJob;
     std::shared_ptr<TOwnerLink> FLink; // the workers' way back
     std::shared_ptr<TDiskQuery> FDiskQuery;

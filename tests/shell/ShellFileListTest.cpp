@@ -55,6 +55,15 @@ public:
         selected.resize(count);
         if (focused >= count) focused = -1;
     }
+    int appends = 0;
+    void RowsAppended(int first, int count) override
+    {
+        EXPECT_EQ(first, rows);
+        EXPECT_GT(count, 0);
+        ++appends;
+        rows = first + count;
+        selected.resize(rows);
+    }
     int FocusedRow() const override { return focused; }
     void SetFocusedRow(int row) override { focused = row; }
     bool IsRowSelected(int row) const override { return row >= 0 && row < selected.size() && selected[row]; }
@@ -501,6 +510,111 @@ TEST_F(ShellFileListTest, AsyncRefillIsBusyAndANewerNavigationWins)
     doomed->Navigate(slowId.p);
     delete doomed;
     RunEventsFor(50);
+}
+
+// A slow folder shows the rows found so far while it is listed and appends
+// the rest; the finished list is in order with the selection and the focus
+// the user gave meanwhile. A navigation away or a cancel mid-listing leaves
+// no late rows behind.
+TEST_F(ShellFileListTest, SlowFolderShowsRowsEarly)
+{
+    const QByteArray slow = Dir("slow"), other = Dir("other");
+    for (int i = 0; i < 80; ++i) WriteFile(slow + "/f" + QByteArray::number(i * 37 % 80));
+    ASSERT_EQ(::mkdir(slow + "/sub", 0755), 0);
+    WriteFile(other + "/o1");
+    TListGuard slowId(IdOf(slow)), otherId(IdOf(other));
+    TFakeView refView;
+    TShellFileList reference(&refView);
+    reference.NavigateNow(slowId.p);
+    const QList<QByteArray> sorted = Names(reference);
+    ASSERT_EQ(sorted.size(), 81);
+
+    TFakeView view;
+    TShellFileList list(&view);
+    view.model = &list;
+    // Each entry takes a while; after 40 the listing waits for the test.
+    std::atomic<int> probed{0};
+    std::atomic_bool release{false};
+    list.SetEnumerationProbe([&] {
+        if (++probed > 40) {
+            while (!release.load()) QThread::msleep(2);
+        } else {
+            QThread::msleep(4);
+        }
+    });
+    auto startSlow = [&] {
+        probed = 0;
+        release = false;
+        list.Navigate(slowId.p);
+        return WaitUntil([&] { return list.Count() > 0; });
+    };
+    auto isOrderedSubset = [&sorted](const QList<QByteArray> &names) {
+        qsizetype at = 0;
+        for (const QByteArray &name : names) {
+            at = sorted.indexOf(name, at);
+            if (at < 0) return false;
+            ++at;
+        }
+        return true;
+    };
+
+    // The user selects and focuses rows while the rest comes in.
+    ASSERT_TRUE(startSlow());
+    EXPECT_TRUE(list.IsBusy());
+    EXPECT_LE(list.Count(), 40);
+    EXPECT_EQ(view.rows, list.Count());
+    EXPECT_EQ(view.focused, 0);
+    const QByteArray picked = ElementName(list.FileItem(0)->PartItemID());
+    const QByteArray focusedName = ElementName(list.FileItem(list.Count() - 1)->PartItemID());
+    view.selected[0] = true;
+    view.focused = list.Count() - 1;
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    EXPECT_EQ(Names(list), sorted); // nothing lost, nothing twice
+    EXPECT_EQ(view.rows, 81);
+    EXPECT_GE(view.appends, 1);
+    EXPECT_EQ(view.SelectedCount(), 1);
+    EXPECT_TRUE(view.selected[sorted.indexOf(picked)]);
+    EXPECT_EQ(view.focused, sorted.indexOf(focusedName));
+    EXPECT_EQ(view.updateDepth, 0);
+    EXPECT_TRUE(list.IsConsistent());
+
+    // Left alone, the finished list gets the focus rule of a refill.
+    view.selected.fill(false);
+    view.focused = -1;
+    ASSERT_TRUE(startSlow());
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    EXPECT_EQ(Names(list), sorted);
+    EXPECT_EQ(view.focused, 0);
+
+    // Navigating away drops the slow rows at once; none come late.
+    ASSERT_TRUE(startSlow());
+    list.Navigate(otherId.p);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(view.rows, 0);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    RunEventsFor(300);
+    EXPECT_EQ(Names(list), QList<QByteArray>{"o1"});
+    EXPECT_EQ(view.rows, 1);
+
+    // A cancel keeps the rows found so far, in order; none come late.
+    ASSERT_TRUE(startSlow());
+    list.CancelRefill();
+    EXPECT_FALSE(list.IsBusy());
+    const QList<QByteArray> shown = Names(list);
+    EXPECT_TRUE(isOrderedSubset(shown));
+    release = true;
+    RunEventsFor(300);
+    EXPECT_EQ(Names(list), shown);
+    EXPECT_EQ(view.rows, shown.size());
+    EXPECT_TRUE(list.IsConsistent());
+    // The next refill of those rows replaces them with the whole list.
+    list.SetEnumerationProbe({});
+    list.Refill();
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    EXPECT_EQ(Names(list), sorted);
 }
 
 TEST_F(ShellFileListTest, WatchersRefillReReadAndLetGo)

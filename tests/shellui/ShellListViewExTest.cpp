@@ -359,6 +359,51 @@ TEST_F(ShellListViewExTest, TrashRowsShowWhereTheyCameFromAndWhen)
                                         QDateTime(QDate(2024, 5, 1), QTime(9, 30)).toMSecsSinceEpoch() * 1000000));
 }
 
+// A slow folder's rows show while it is listed; later rows are inserted
+// after them, so a row selected meanwhile stays selected and counted, and
+// the finished list is sorted without losing it.
+TEST_F(ShellListViewExTest, SlowFolderRowsArriveInBatches)
+{
+    for (int i = 0; i < 30; ++i) File("f" + QByteArray::number(i * 7 % 30), 100 + i);
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    std::atomic<int> probed{0};
+    std::atomic_bool release{false};
+    FView->FileList()->SetEnumerationProbe([&] {
+        if (++probed > 15) {
+            while (!release.load()) QThread::msleep(2);
+        } else {
+            QThread::msleep(10);
+        }
+    });
+    QSignalSpy inserted(FView->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(FView->Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy listChanges(FView.get(), &TShellListViewEx::OnShListChange);
+    PItemIDList id = PathToItemID(DecodeFileName(FBase));
+    ASSERT_TRUE(id);
+    FView->SetNameSpace(id);
+    FreeItemID(id);
+    ASSERT_TRUE(WaitUntil([&] { return FView->Model()->rowCount() > 0; }));
+    EXPECT_TRUE(FView->IsBusy());
+    EXPECT_EQ(FView->Model()->rowCount(), FView->FileList()->Count());
+    EXPECT_GE(listChanges.size(), 1); // the status bar counts the rows shown
+    const QString picked = Cell(0, 0);
+    const qint64 size = FView->FileList()->FileItem(0)->Size();
+    FView->SetRowSelected(0, true);
+    EXPECT_EQ(FView->SelSize(), size);
+    resets.clear();
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    FView->FileList()->SetEnumerationProbe({});
+    EXPECT_EQ(FView->Model()->rowCount(), 30);
+    EXPECT_GE(inserted.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(FView->SelectedRows(30), QList<int>{RowOf(picked)});
+    EXPECT_EQ(FView->SelSize(), size);
+    EXPECT_TRUE(FView->FileList()->IsConsistent());
+    EXPECT_EQ(Cell(0, 0), "f0");
+    EXPECT_EQ(Cell(29, 0), "f29");
+}
+
 TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
 {
     File("x");

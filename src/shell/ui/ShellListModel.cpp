@@ -98,6 +98,18 @@ void TShellListModel::ResetRows(int count)
     endResetModel();
 }
 
+void TShellListModel::AppendRows(int first, int count)
+{
+    if (count <= 0) return;
+    if (first != FRows) {
+        ResetRows(first + count);
+        return;
+    }
+    beginInsertRows({}, first, first + count - 1);
+    FRows += count;
+    endInsertRows();
+}
+
 void TShellListModel::SetColumnCount(int count)
 {
     count = qBound(1, count, 5);

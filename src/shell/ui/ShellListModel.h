@@ -38,6 +38,8 @@ public:
 
     // Replaces every row (the list was refilled or emptied).
     void ResetRows(int count);
+    // Rows were added at the end (first: the old row count).
+    void AppendRows(int first, int count);
     // Replaces the columns.
     void SetColumnCount(int count);
     // Every cell changed (a re-sort, new find data).

@@ -819,6 +819,12 @@ void TShellListViewEx::SetRowCount(int count)
     FSelSize = 0;
 }
 
+void TShellListViewEx::RowsAppended(int first, int count)
+{
+    // The rows before them keep their selection, and so FSelSize.
+    FModel->AppendRows(first, count);
+}
+
 int TShellListViewEx::FocusedRow() const
 {
     const QModelIndex current = FSelection->currentIndex();

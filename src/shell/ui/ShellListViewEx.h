@@ -201,6 +201,7 @@ public:
     bool WindowReady() const override { return !FStateChange; }
     bool DragInProgress() const override { return FDragState; }
     void SetRowCount(int count) override;
+    void RowsAppended(int first, int count) override;
     int FocusedRow() const override;
     void SetFocusedRow(int row) override;
     void ScrollToRow(int row) override;
