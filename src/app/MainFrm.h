@@ -85,6 +85,7 @@ public:
     TTabControlEx *TabControlEx = nullptr;       // tab strip
     TShellStatusBar *ShellStatusBar = nullptr;
     TDirMonitor *DirMonitor = nullptr; // refreshes the folder shown (armed at first show)
+    QMenu *ViewPopup = nullptr;        // the file list's background menu
     // Check items of the pane lists' pop-up menus whose state the layout
     // writer keeps ("Menu" section); their subsystems put them into menus.
     QAction *mnuFavTreeDbl = nullptr;
@@ -187,7 +188,6 @@ public:
     QMenu *mnuTabEx = nullptr;       // menu of the band around the strip
     TFolderHistory m_FolderHistory;
     TClosedTabs m_ClosedTabs;
-    TBackForward m_BackForward;
     TRecordListX m_recTabColor;
     // The favorites the captions take titles from; the favorites code sets it.
     const TRecordList *m_pFavorites = nullptr;
@@ -347,6 +347,10 @@ private:
     void BuildToolBar();
     void BuildPane();
     void BuildBrowse();
+    void BuildViewPopup();
+    void UpdateViewPopup();
+    void ApplyFirstShowFonts();
+    void mnuListGetFileListClick();
     void BrowseFirstShow();
     void s_SortBy(int column);
     void s_RunStatusCommand(const QString &name);
@@ -358,8 +362,6 @@ private:
     void BuildFiles();
     void s_DeleteCommand(bool toTrash);
     void s_UpdateFileActions();
-    // The paste and undo items of the list's background menu.
-    void AddListPasteAndUndo(QMenu *menu);
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();
@@ -390,16 +392,27 @@ private:
     void FillPathMenu(QMenu *menu, const QStringList &paths, const QString &prefix);
     void OpenLikeFavorite(const QString &path);
     void ShowTabSwitchPopup(const QPoint &globalPos);
+    // "ドライブ選択メニュー表示": one item per drive, opened like a favorite.
+    void ShowDrivePopup(const QPoint &globalPos);
+    // "ドライブ移動(&D)": one item per drive; a pick shows the drive in the
+    // active tab.
+    void FillDriveChangeMenu(QMenu *menu);
+    // "選択個所を新しいタブで開く(&N)": the tree's context folder, or the folder
+    // of each selected list item, each in a tab.
+    void OpenSelectionInTabs();
     void ShowFolderHierarchyMenu();
     void TabStripDropMenu(int index, const QStringList &paths, const QPoint &globalPos);
     void CloseActiveTab();
     void CloseOthers(int keep);
+    // Back (forward) to the entry at menu position menuPos, 0 = one step.
     void NavigateBackForward(bool back, int menuPos);
+    void UpdateBackForwardButtons();
+    // The tree's change delay of the settings (0 until the first show).
+    int TreeChangeDelay() const { return m_bCreate ? m_TypeIni.TreeViewChangeDelay : 0; }
     void NewWindow();
     void PlaceFrame(const QRect &frame);
     void TakePlacementFromStarter();
-    QString m_sCurrentDir; // the folder the views show
-    bool m_bBackForward = false;
+    QString m_sCurrentDir;     // the folder the views show
     bool m_bTabDriven = false; // the folder change comes from the tab set
     void ShowTabFolder(const QString &path);
     // SelectItemByCaption/FocusItemByCaption wait for the listing.

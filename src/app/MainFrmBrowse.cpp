@@ -4,29 +4,38 @@
 
 #include "app/MainFrm.h"
 
+#include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "shell/DirMonitor.h"
+#include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"
+#include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
+#include "tabs/TabStrip.h"
 #include "util/DebugTrace.h"
 #include "util/PathText.h"
 #include "util/uSub.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
 #include <QStyle>
+#include <QThread>
+#include <QToolBar>
 
 #include <cmath>
 #include <cstring>
@@ -94,18 +103,9 @@ void TMainForm::BuildBrowse()
     connect(list, &TShellListViewEx::renameFailed, this, [this](const QString &name, int error) {
         MsgBox(this, QMessageBox::Warning, RenameFailedText(name, error));
     });
-    connect(list, &TShellListViewEx::popupRequested, this, [this](QPoint at) {
-        // The list's own menu until the file commands bring the full one.
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("更新(&R)"), this, &TMainForm::mnuShowRefreshClick);
-        QAction *fit = menu.addAction(QStringLiteral("幅を自動調整(&A)"), this, &TMainForm::mnuListAdjustWidthClick);
-        fit->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ShellListViewEx->ViewStyle() == vsReport);
-        QMenu *show = menu.addMenu(QStringLiteral("表示(&V)"));
-        for (const char *name : {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"})
-            if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) show->addAction(a);
-        AddListPasteAndUndo(&menu);
-        menu.exec(at);
-    });
+    BuildViewPopup();
+    connect(list, &TShellListViewEx::popupRequested, this, [this](QPoint at) { ViewPopup->popup(at); });
+    m_mainMenu->SetHandler(QStringLiteral("mnuHdnRPopup"), [this] { ViewPopup->popup(QCursor::pos()); });
 
     ListCanClose = [this] { return !ShellListViewEx->IsBusy(); };
     ListCancelWork = [this] { ShellListViewEx->CancelRefill(); };
@@ -153,6 +153,7 @@ void TMainForm::BuildBrowse()
 
 void TMainForm::BrowseFirstShow()
 {
+    ApplyFirstShowFonts();
     ShellListViewEx->LoadSetting(QStringLiteral("ShellFileSetting"));
     connect(ShellStatusBar, &TShellStatusBar::doubleClicked, this,
             [this] { s_RunStatusCommand(m_TypeIni.StatusWClick); });
@@ -165,6 +166,22 @@ void TMainForm::BrowseFirstShow()
     connect(DirMonitor, &TDirMonitor::OnChange, this, [this] {
         if (!m_bDestroy && !ShellListViewEx->IsBusy()) ShellListViewEx->RefreshFiles();
     });
+}
+
+void TMainForm::ApplyFirstShowFonts()
+{
+    // The tree and the list take the desktop's font for item views; the
+    // address box, the bars, the tab strip and the pane lists take the
+    // list's.
+    const QFont itemFont = QApplication::font("QAbstractItemView");
+    ShellTreeViewEx->setFont(itemFont);
+    ShellListViewEx->setFont(itemFont);
+    QList<QWidget *> others{cmbDrive, ToolBar,      tBarDrive, tBarCustom, tBarLink,
+                            tBarTree, TabControlEx, lstTab,    lstHist,    lstClose};
+    for (const char *name : {"FavTree", "lstFCADir", "lstFilter"})
+        others.append(findChild<QWidget *>(QString::fromLatin1(name)));
+    for (QWidget *widget : std::as_const(others))
+        if (widget) widget->setFont(itemFont);
 }
 
 void TMainForm::ShowFolderText(const QString &text)
@@ -318,4 +335,100 @@ void TMainForm::mnuShowRefreshClick()
 void TMainForm::mnuListAdjustWidthClick()
 {
     ShellListViewEx->AutoFitColumns();
+}
+
+// ---- the list's background menu ------------------------------------------------
+
+void TMainForm::BuildViewPopup()
+{
+    ViewPopup = new QMenu(this);
+    ViewPopup->setObjectName(QStringLiteral("ViewPopup"));
+    auto add = [this](QMenu *menu, const char *name, const char *caption, std::function<void()> run) {
+        QAction *item = menu->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return item;
+    };
+    auto sub = [](QMenu *menu, const char *name, const char *caption) {
+        QMenu *child = menu->addMenu(QString::fromUtf8(caption));
+        child->setObjectName(QString::fromLatin1(name));
+        child->menuAction()->setObjectName(QString::fromLatin1(name));
+        return child;
+    };
+    // An item that runs a command of the main menu (enabled as that is).
+    auto command = [this, add](QMenu *menu, const char *name, const char *caption, const char *mainName) {
+        QAction *item = add(menu, name, caption, [this, mainName] {
+            if (QAction *main = FindCommand(QString::fromLatin1(mainName)); main && main->isEnabled()) main->trigger();
+        });
+        item->setProperty("mainCommand", QString::fromLatin1(mainName));
+        return item;
+    };
+    command(ViewPopup, "mnuListBack", "戻る(&B)", "mnuHdnTabUndo");
+    command(ViewPopup, "mnuListRefresh", "更新(&R)", "mnuShowRefresh");
+    add(ViewPopup, "mnuListAdjustWidth", "幅を自動調整(&A)", [this] { mnuListAdjustWidthClick(); });
+    add(ViewPopup, "mnuListGetFileList", "ファイル一覧の取得(&F)", [this] { mnuListGetFileListClick(); });
+    ViewPopup->addSeparator();
+    QMenu *drives = sub(ViewPopup, "mnuListChgDrive", "ドライブ移動(&D)");
+    connect(drives, &QMenu::aboutToShow, this, [this, drives] { FillDriveChangeMenu(drives); });
+    FillDriveChangeMenu(drives); // an empty sub-menu would not open
+    QMenu *show = sub(ViewPopup, "mnuListShow", "表示(&V)");
+    for (const char *name : {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"})
+        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) show->addAction(a);
+    QMenu *create = sub(ViewPopup, "mnuListCreate", "新規作成(&N)");
+    command(create, "mnuListCreateFolder", "フォルダ(&D)", "mnuFileCreateDir");
+    command(create, "mnuListCreateFile", "新規テキストファイル(&F)", "mnuFileCreateText");
+    create->addSeparator();
+    command(create, "mnuListCreateFolder2", "階層フォルダ(&K)", "mnuFileCreateDir2");
+    add(ViewPopup, "mnuListCopy", "パスをコピー(&C)", [this] {
+        if (!ShellListViewEx->Path().isEmpty()) QApplication::clipboard()->setText(ShellListViewEx->Path());
+    });
+    ViewPopup->addSeparator();
+    add(ViewPopup, "mnuListPaste", "貼り付け(&P)", [this] { mnuEditPasteClick(); });
+    add(ViewPopup, "mnuListUndo", "元に戻す(&U)", [this] { mnuEditUndoClick(); });
+    connect(ViewPopup, &QMenu::aboutToShow, this, &TMainForm::UpdateViewPopup);
+    UpdateViewPopup();
+}
+
+void TMainForm::UpdateViewPopup()
+{
+    auto item = [this](const char *name) { return ViewPopup->findChild<QAction *>(QString::fromLatin1(name)); };
+    // Items that run a main-menu command can do what it can.
+    for (QAction *a : ViewPopup->findChildren<QAction *>()) {
+        const QString mainName = a->property("mainCommand").toString();
+        if (mainName.isEmpty()) continue;
+        QAction *main = FindCommand(mainName);
+        a->setEnabled(main && main->isEnabled());
+    }
+    const bool fileSystem = ShellListViewEx->FileList()->HasFileSystemPath();
+    for (const char *name : {"mnuListAdjustWidth", "mnuListCreate", "mnuListCopy", "mnuListGetFileList"})
+        item(name)->setEnabled(fileSystem);
+    item("mnuListPaste")
+        ->setVisible(fileSystem && ClipboardHasFiles() && ShellTreeViewEx && !ShellTreeViewEx->Path().isEmpty());
+    const QString undo = GetUndo();
+    item("mnuListUndo")->setText(undo);
+    item("mnuListUndo")->setVisible(!undo.isEmpty());
+}
+
+void TMainForm::mnuListGetFileListClick()
+{
+    // Every file below the folder, one path per line, on the clipboard. A
+    // deep folder takes a while: it is listed on a worker.
+    const QString folder = ShellListViewEx->Path();
+    if (folder.isEmpty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QThread *worker = QThread::create([folder] {
+        QStringList files;
+        ListFilesRecursive(folder, files);
+        QString text;
+        for (const QString &file : std::as_const(files)) text += file + QLatin1String("\r\n");
+        QMetaObject::invokeMethod(
+            qApp,
+            [text] {
+                QApplication::restoreOverrideCursor();
+                QApplication::clipboard()->setText(text);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }

@@ -52,6 +52,18 @@ void TMainForm::BuildFiles()
     ShellPopupMenu1->SetInsertPos(0);
     ShellPopupMenu1->SetReadOnly(false);
     ShellListViewEx->SetShellPopupMenu(ShellPopupMenu1);
+    // The context folder: the tree's folder under its context menu, empty
+    // for a menu opened elsewhere; "新しいタブで開く" opens it (or the list's
+    // selection) in a tab.
+    ShellPopupMenu1->OnShBeforPopup = [this](QObject *, const TShellIDList &list, QPoint at, bool &) {
+        m_sOpenDir.clear();
+        if (ShellTreeViewEx && ShellTreeViewEx->isVisible()
+            && ShellTreeViewEx->viewport()->rect().contains(ShellTreeViewEx->viewport()->mapFromGlobal(at)))
+            m_sOpenDir = DecodeFileName(PathsOfIDList(list).value(0));
+    };
+    QAction *newTab = ShellPopupMenu1->addAction(QStringLiteral("新しいタブで開く"));
+    newTab->setObjectName(QStringLiteral("mnuPopNewTab"));
+    connect(newTab, &QAction::triggered, this, [this] { OpenSelectionInTabs(); });
     // Files dropped on a tab and sent there by its drop menu.
     FileOperation = [this](const QStringList &paths, const QString &folder, bool move) {
         if (move) ShellMoveFiles(paths, folder, FOF_ALLOWUNDO, this);
@@ -166,6 +178,7 @@ void TMainForm::BuildFiles()
             case scRename: tree->editItem(node); break;
             default: break;
             }
+            m_sOpenDir.clear(); // no later command takes it for a folder picked now
             tree->SetDropHighlighted(nullptr);
         });
     }
@@ -205,24 +218,6 @@ void TMainForm::s_UpdateFileActions()
         paste->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles());
     if (QAction *del = m_mainMenu->FindCommand(QStringLiteral("mnuEditDelete")))
         del->setEnabled(selected || (ShellTreeViewEx && ShellTreeViewEx->Selected()));
-}
-
-void TMainForm::AddListPasteAndUndo(QMenu *menu)
-{
-    menu->addSeparator();
-    // Paste shows only where the tree shows a file-system folder and the
-    // clipboard holds files; undo only when there is something to undo.
-    const bool canPaste = ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles()
-                          && (!ShellTreeViewEx || !ShellTreeViewEx->Path().isEmpty());
-    if (canPaste) {
-        QAction *paste = menu->addAction(QStringLiteral("貼り付け(&P)"), this, &TMainForm::mnuEditPasteClick);
-        paste->setObjectName(QStringLiteral("mnuListPaste"));
-    }
-    const QString undo = GetUndo();
-    if (!undo.isEmpty()) {
-        QAction *item = menu->addAction(undo, this, &TMainForm::mnuEditUndoClick);
-        item->setObjectName(QStringLiteral("mnuListUndo"));
-    }
 }
 
 void TMainForm::mnuFilePropertyClick()

@@ -7,10 +7,12 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
+#include "shell/DirMonitor.h"
 #include "shell/ItemID.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ShellFileList.h"
 #include "shell/Volumes.h"
+#include "shell/ui/FolderMenu.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "tabs/TabCaption.h"
@@ -19,7 +21,6 @@
 #include "tabs/TabStrip.h"
 #include "tabs/frmSetTabColor.h"
 #include "util/DebugTrace.h"
-#include "util/NaturalCompare.h"
 #include "util/PathText.h"
 #include "util/uSub.h"
 
@@ -29,8 +30,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -47,24 +48,25 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <climits>
 #include <cmath>
 
 namespace {
 
 // Calls `filter` for the events of one object (all objects for the
-// application); the owner frees it.
+// application, with the receiver); the owner frees it.
 class TEventHook : public QObject
 {
 public:
-    TEventHook(QObject *target, std::function<bool(QEvent *)> filter, QObject *owner = nullptr)
+    TEventHook(QObject *target, std::function<bool(QObject *, QEvent *)> filter, QObject *owner = nullptr)
         : QObject(owner ? owner : target), FFilter(std::move(filter))
     {
         target->installEventFilter(this);
     }
-    bool eventFilter(QObject *, QEvent *event) override { return FFilter(event); }
+    bool eventFilter(QObject *watched, QEvent *event) override { return FFilter(watched, event); }
 
 private:
-    std::function<bool(QEvent *)> FFilter;
+    std::function<bool(QObject *, QEvent *)> FFilter;
 };
 
 QListWidget *MakePaneList(QWidget *page, const char *name, const char *header)
@@ -95,21 +97,6 @@ QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::functi
 void SetClipboardText(const QString &text)
 {
     QApplication::clipboard()->setText(text);
-}
-
-// Sub-folders of a folder in the tree's order (hidden ones as asked).
-QStringList SubFolders(const QString &folder, bool hidden)
-{
-    QStringList names;
-    QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
-    if (hidden) filters |= QDir::Hidden;
-    QDirIterator it(folder, filters);
-    while (it.hasNext()) {
-        it.next();
-        names.append(it.fileName());
-    }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return NaturalCompare(a, b) < 0; });
-    return names;
 }
 
 QString ParentFolder(const QString &path)
@@ -173,7 +160,7 @@ void TMainForm::BuildTabs()
         ActivateTab(index);
     });
     connect(TabControlEx, &TTabControlEx::filesDropped, this, &TMainForm::TabStripDropMenu);
-    new TEventHook(cBarTab, [this](QEvent *event) {
+    new TEventHook(cBarTab, [this](QObject *, QEvent *event) {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *e = static_cast<QMouseEvent *>(event);
             if (e->button() == Qt::RightButton) mnuTabEx->popup(e->globalPosition().toPoint());
@@ -386,12 +373,7 @@ void TMainForm::ConnectTabCommands()
         if (m_TabSet->IsValid(active + step)) m_TabSet->Swap(active, active + step);
     };
     set("mnuTabNew", [this] { OpenTab(QString()); });
-    set("mnuTabSelNew", [this] {
-        if (!m_sOpenDir.isEmpty()) {
-            const QString folder = FolderOfPath(m_sOpenDir);
-            if (!folder.isEmpty()) OpenTab(folder);
-        }
-    });
+    set("mnuTabSelNew", [this] { OpenSelectionInTabs(); });
     set("mnuTabNew2", [this] { OpenTab(m_sCurrentDir); });
     set("mnuTabNewClip", [this] {
         const QString text = QApplication::clipboard()->text();
@@ -420,6 +402,7 @@ void TMainForm::ConnectTabCommands()
     });
     set("mnuTabSetColor", [this] { SetTabColour(m_sCurrentDir); });
     set("mnuHdnChangeTab", [this] { ShowTabSwitchPopup(KeyPopupPoint()); });
+    set("mnuHdnChangeDrive", [this] { ShowDrivePopup(KeyPopupPoint()); });
     set("mnuHdnTabUndo", [this] { NavigateBackForward(true, 0); });
     set("mnuHdnTabRedo", [this] { NavigateBackForward(false, 0); });
     set("mnuHdnUpDir", [this] {
@@ -437,7 +420,7 @@ void TMainForm::ConnectTabCommands()
     auto sibling = [this](int step) {
         const QString parent = ParentFolder(m_sCurrentDir);
         if (parent.isEmpty()) return;
-        const QStringList names = SubFolders(parent, ShellTreeViewEx->IncludeHidden());
+        const QStringList names = SubFolderNames(parent, ShellTreeViewEx->IncludeHidden(), INT_MAX);
         const int at = int(names.indexOf(m_sCurrentDir.mid(m_sCurrentDir.lastIndexOf(QLatin1Char('/')) + 1)));
         if (at < 0 || at + step < 0 || at + step >= names.size()) return;
         ChangeFolder(IncludeLastBackslash(parent) + names[at + step]);
@@ -466,7 +449,8 @@ void TMainForm::ConnectTabCommands()
     });
     set("mnuFileNewWindow", [this] { NewWindow(); });
 
-    // Back and forward buttons: their drop-down lists.
+    // Back and forward buttons: their drop-down lists show the tree's lists,
+    // the most recent entry first.
     for (bool back : {true, false}) {
         QAction *command = FindCommand(QString::fromLatin1(back ? "mnuHdnTabUndo" : "mnuHdnTabRedo"));
         command->setEnabled(false);
@@ -476,28 +460,36 @@ void TMainForm::ConnectTabCommands()
         menu->setObjectName(QString::fromLatin1(back ? "UndoPopup" : "RedoPopup"));
         connect(menu, &QMenu::aboutToShow, this, [this, menu, back] {
             menu->clear();
-            const QStringList &list = back ? m_BackForward.Back() : m_BackForward.Forward();
+            const QList<TShellTreeNode *> &list = back ? ShellTreeViewEx->UndoList() : ShellTreeViewEx->RedoList();
             for (int k = 0; k < list.size(); ++k) {
-                const QString path = list[list.size() - 1 - k];
-                QAction *item = menu->addAction(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).isEmpty()
-                                                    ? path
-                                                    : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-                item->setToolTip(path);
+                TShellTreeNode *node = list[list.size() - 1 - k];
+                QAction *item = menu->addAction(node->data(0, Qt::DecorationRole).value<QIcon>(), node->Text());
+                if (node->IsValid()) item->setToolTip(node->Data()->Path());
                 connect(item, &QAction::triggered, this, [this, back, k] { NavigateBackForward(back, k); });
             }
         });
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    connect(ShellTreeViewEx, &TShellTreeViewEx::historyChanged, this, &TMainForm::UpdateBackForwardButtons);
     // "フォルダ階層メニュー表示" also by a right click on the up button.
     if (QWidget *up = ToolBar->widgetForAction(FindCommand(QStringLiteral("mnuHdnUpDir")))) {
         up->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(up, &QWidget::customContextMenuRequested, this, [this] { ShowFolderHierarchyMenu(); });
     }
-    // The mouse's back and forward buttons, anywhere in the application.
+    // The mouse's back and forward buttons, anywhere in the application;
+    // and the wheel, which does nothing in this window while the address
+    // box has the focus (a stray turn must not scroll the view away from
+    // what is being typed).
     new TEventHook(
         qApp,
-        [this](QEvent *event) {
+        [this](QObject *receiver, QEvent *event) {
+            if (event->type() == QEvent::Wheel) {
+                auto *widget = qobject_cast<QWidget *>(receiver);
+                QWidget *focus = QApplication::focusWidget();
+                return widget && widget->window() == this && focus
+                       && (focus == cmbDrive || cmbDrive->isAncestorOf(focus));
+            }
             if (event->type() != QEvent::MouseButtonRelease || !isActiveWindow()) return false;
             auto *e = static_cast<QMouseEvent *>(event);
             if (e->button() == Qt::BackButton) {
@@ -676,7 +668,10 @@ void TMainForm::ShowFolder(const QString &path)
     // FolderShown. A folder they cannot show leaves everything as it was.
     const bool before = m_bTabDriven;
     m_bTabDriven = true;
+    // The change is processed at once, while it still counts as the tab's.
+    ShellTreeViewEx->SetChangeDelay(0);
     ShowFolderText(path);
+    ShellTreeViewEx->SetChangeDelay(TreeChangeDelay());
     m_bTabDriven = before;
 }
 
@@ -702,9 +697,7 @@ void TMainForm::FolderShown(const QString &path)
         OpenTab(path);
         return;
     }
-    if (!m_bBackForward) m_BackForward.Visit(path);
-    FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!m_BackForward.Back().isEmpty());
-    FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!m_BackForward.Forward().isEmpty());
+    UpdateBackForwardButtons();
     m_sCurrentDir = path;
     const int active = m_TabSet->Active();
     if (active >= 0) {
@@ -835,42 +828,96 @@ void TMainForm::ShowTabSwitchPopup(const QPoint &globalPos)
     menu->popup(globalPos);
 }
 
+void TMainForm::ShowDrivePopup(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("DriveSelectPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &root : DriveEntries()) {
+        QAction *item = menu->addAction(root);
+        item->setToolTip(root);
+        item->setStatusTip(root);
+        connect(item, &QAction::triggered, this, [this, root] { OpenLikeFavorite(root); });
+    }
+    menu->popup(globalPos);
+}
+
+void TMainForm::FillDriveChangeMenu(QMenu *menu)
+{
+    menu->clear();
+    for (const QString &root : DriveEntries()) {
+        QAction *item = menu->addAction(root);
+        item->setToolTip(root);
+        item->setStatusTip(root);
+        connect(item, &QAction::triggered, this, [this, root] {
+            // The active tab takes the drive, as if it had been opened there.
+            if (m_bDestroy) return;
+            if (m_TabSet->Active() >= 0) m_TabSet->SetPath(m_TabSet->Active(), root);
+            ShowFolder(root);
+        });
+    }
+}
+
+void TMainForm::OpenSelectionInTabs()
+{
+    if (!m_sOpenDir.isEmpty()) {
+        const QString folder = FolderOfPath(m_sOpenDir);
+        if (!folder.isEmpty()) OpenTab(folder);
+        return;
+    }
+    // Every folder is resolved first: opening the first tab lists another
+    // folder and the selection goes with it.
+    QStringList folders;
+    TShellFileList *list = ShellListViewEx->FileList();
+    for (int row : ShellListViewEx->SelectedRows(list->Count())) {
+        TShellFileItem *item = list->FileItem(row);
+        const QString folder = item ? FolderOfPath(item->Path()) : QString();
+        if (!folder.isEmpty()) folders.append(folder);
+    }
+    if (folders.isEmpty()) return;
+    DirMonitor->SetActive(false);
+    ShellListViewEx->BeginUpDate();
+    for (const QString &folder : std::as_const(folders)) OpenTab(folder);
+    ShellListViewEx->EndUpDate();
+    // The monitor watches the folder shown now, if it has a path.
+    DirMonitor->SetActive(m_sCurrentDir.startsWith(QLatin1Char('/')));
+}
+
 void TMainForm::ShowFolderHierarchyMenu()
 {
     if (!m_sCurrentDir.startsWith(QLatin1Char('/'))) return;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("DirHierarchyPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QStringList parts = m_sCurrentDir.split(QLatin1Char('/'));
+    KeepMenuInColumns(menu);
+    // One entry per folder on the way down to the current one, the root
+    // first; each lists its sub-folders.
+    const auto open = [this](const QString &path) { ChangeFolder(path); };
     QString prefix;
-    for (const QString &part : parts) {
+    for (const QString &part : m_sCurrentDir.split(QLatin1Char('/'))) {
         if (!prefix.isEmpty() && part.isEmpty()) continue;
         prefix += part + QLatin1Char('/');
-        const QString folder = prefix;
-        QMenu *sub = menu->addMenu(folder);
-        sub->menuAction()->setToolTip(folder);
-        // The entry itself opens the folder; its sub-menu lists the sub-folders.
-        connect(sub, &QMenu::aboutToShow, this, [this, sub, folder] {
-            sub->clear();
-            connect(sub->addAction(folder), &QAction::triggered, this,
-                    [this, folder] { ChangeFolder(ExcludeLastBackslash(folder)); });
-            sub->addSeparator();
-            for (const QString &name : SubFolders(folder, ShellTreeViewEx->IncludeHidden())) {
-                const QString path = folder + name;
-                connect(sub->addAction(name), &QAction::triggered, this, [this, path] { ChangeFolder(path); });
-            }
-        });
+        AddFolderSubMenu(menu, prefix, prefix, ShellTreeViewEx->IncludeHidden(), open);
     }
     menu->popup(QCursor::pos());
 }
 
 void TMainForm::NavigateBackForward(bool back, int menuPos)
 {
-    const QString path = back ? m_BackForward.JumpBack(menuPos) : m_BackForward.JumpForward(menuPos);
-    if (path.isEmpty()) return;
-    m_bBackForward = true;
-    ChangeFolder(path);
-    m_bBackForward = false;
+    // The tree keeps the window's back and forward lists; menu position k
+    // (0 = most recent) is list position n - k - 1.
+    const int count = int((back ? ShellTreeViewEx->UndoList() : ShellTreeViewEx->RedoList()).size());
+    if (menuPos < 0 || menuPos >= count) return;
+    ShellTreeViewEx->SetChangeDelay(0);
+    if (back) ShellTreeViewEx->Undo(count - menuPos - 1);
+    else ShellTreeViewEx->Redo(count - menuPos - 1);
+    ShellTreeViewEx->SetChangeDelay(TreeChangeDelay());
+}
+
+void TMainForm::UpdateBackForwardButtons()
+{
+    FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!ShellTreeViewEx->UndoList().isEmpty());
+    FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!ShellTreeViewEx->RedoList().isEmpty());
 }
 
 void TMainForm::SetTabColour(const QString &path)

@@ -218,6 +218,19 @@ QList<TVolume> Volumes()
     return g_volumes;
 }
 
+QStringList DriveEntriesOf(const QList<TVolume> &volumes)
+{
+    QStringList entries;
+    entries.reserve(volumes.size());
+    for (const TVolume &volume : volumes) entries.append(DecodeFileName(volume.mountPoint));
+    return entries;
+}
+
+QStringList DriveEntries()
+{
+    return DriveEntriesOf(Volumes());
+}
+
 QList<TMountEntry> MountTable()
 {
     const QByteArray text = ReadMountInfo();

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TVolume
 {
@@ -60,6 +61,11 @@ void InvalidateVolumes();
 bool VolumeOfPath(const QByteArray &path, TVolume &out);
 // The same over a given volume list.
 bool VolumeOfPathIn(const QList<TVolume> &volumes, const QByteArray &path, TVolume &out);
+// The drive entries of the drive bar and the drive menus: the mount point
+// of each volume, in the order above. A drive's caption and hint are both
+// this path, which is also what a tab on the drive stores.
+QStringList DriveEntriesOf(const QList<TVolume> &volumes);
+QStringList DriveEntries();
 // True for file-system types reached over the network.
 bool IsNetworkFsType(const QByteArray &fsType);
 // GetVolumeLabel and VolumeLabelFrom of util/uSub.h are answered from this

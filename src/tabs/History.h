@@ -1,7 +1,7 @@
 #pragma once
 // The window's histories: the folder history (most recent first, each path
-// once), the closed-tab list (oldest first) and back/forward through the
-// folders shown. Plain lists with their limits; the panes show them and the
+// once), the closed-tab list (oldest first); back and forward are the folder
+// tree's lists. Plain lists with their limits; the panes show them and the
 // main window feeds them. Files: "HistList.ini" and "CloseList.ini", one
 // path per line (see TextFile.h for the encoding).
 //
@@ -42,36 +42,4 @@ public:
 
 private:
     QStringList FItems;
-};
-
-// Back and forward through the folders shown in the window, shared by all
-// tabs. Each list holds at most BackMax entries; the most recent is last.
-class TBackForward
-{
-public:
-    static constexpr int BackMax = 9;
-
-    const QStringList &Back() const { return FBack; }
-    const QStringList &Forward() const { return FForward; }
-    const QString &Current() const { return FCurrent; }
-
-    // A new folder is shown by any means other than back/forward: the one
-    // left goes to the back list and the forward list is cleared. Showing
-    // the current folder again changes nothing.
-    void Visit(const QString &path);
-    // One step back (forward); returns the folder to show, empty when the
-    // list is empty.
-    QString GoBack();
-    QString GoForward();
-    // Jumps to the entry at menu position k (0 = most recent) of the back
-    // (forward) list: every entry after it moves to the other list.
-    QString JumpBack(int k);
-    QString JumpForward(int k);
-
-private:
-    static void Push(QStringList &list, const QString &path);
-    QString Jump(QStringList &from, QStringList &to, int k);
-    QStringList FBack;
-    QStringList FForward;
-    QString FCurrent;
 };

@@ -11,6 +11,8 @@
 #include "shell/ui/ShellStatusBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -26,6 +29,7 @@
 #include <memory>
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -134,6 +138,53 @@ TEST_F(MainFormBrowse, ViewMenuCommands)
     EXPECT_EQ(list->SelCount(), 3);
     form->MainMenu()->FindAction("ReverseSelectedItem1")->trigger();
     EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(MainFormBrowse, ListBackgroundMenu)
+{
+    QMenu *menu = form->ViewPopup;
+    QStringList names;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) names << a->objectName();
+    EXPECT_EQ(names, QStringList({"mnuListBack", "mnuListRefresh", "mnuListAdjustWidth", "mnuListGetFileList",
+                                  "mnuListChgDrive", "mnuListShow", "mnuListCreate", "mnuListCopy", "mnuListPaste",
+                                  "mnuListUndo"}));
+    auto item = [&](const char *name) { return menu->findChild<QAction *>(name); };
+    QApplication::clipboard()->clear();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(item("mnuListAdjustWidth")->isEnabled());
+    EXPECT_FALSE(item("mnuListPaste")->isVisible()); // nothing to paste
+    EXPECT_FALSE(item("mnuListUndo")->isVisible());  // nothing to undo
+
+    // Column widths: shares of the list's width, report view only.
+    TShellListViewEx *list = form->ShellListViewEx;
+    list->SetViewStyle(vsIcon);
+    const QList<int> before = {list->ColumnWidth(0), list->ColumnWidth(1)};
+    item("mnuListAdjustWidth")->trigger();
+    EXPECT_EQ(QList<int>({list->ColumnWidth(0), list->ColumnWidth(1)}), before);
+    list->SetViewStyle(vsReport);
+    item("mnuListAdjustWidth")->trigger();
+    const double shares[] = {0.30, 0.10, 0.25, 0.25, 0.09};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list->ColumnWidth(i), int(std::nearbyint(list->ViewWidth() * shares[i]))) << i;
+
+    // The folder's path, and every file below it.
+    item("mnuListCopy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), folder.path());
+    QFile deep(folder.path() + "/sub/c.txt");
+    ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+    deep.close();
+    item("mnuListGetFileList")->trigger();
+    const QString all = folder.path() + "/a.txt\r\n" + folder.path() + "/b.txt\r\n" + folder.path() + "/sub/c.txt\r\n";
+    EXPECT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == all; }))
+        << QApplication::clipboard()->text().toStdString();
+
+    // A folder without a path: nothing that needs one.
+    form->ShowFolderText("ごみ箱");
+    ASSERT_TRUE(WaitFor([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
+    Q_EMIT menu->aboutToShow();
+    for (const char *name : {"mnuListAdjustWidth", "mnuListCreate", "mnuListCopy", "mnuListGetFileList"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
 }
 
 TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)

@@ -1,4 +1,5 @@
 #include "shell/Volumes.h"
+#include "util/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,14 @@ TEST(Volumes, MountInfoTable)
     EXPECT_FALSE(VolumeOfPathIn(v, "relative", none));
     // "/" is always there, even from an unreadable table.
     EXPECT_EQ(ParseMountInfo(QByteArray()).size(), 1);
+
+    // Drive entries: the mount points as paths, pseudo file systems left out;
+    // a name that is not UTF-8 keeps its bytes.
+    EXPECT_EQ(DriveEntriesOf(v), (QStringList{"/", "/data", "/home/me/remote", QStringLiteral("/media/me/USB Stick"),
+                                              "/mnt/nas", "/mnt/sandbox"}));
+    const QStringList odd = DriveEntriesOf(ParseMountInfo("40 1 8:5 / /media/caf\\351 rw - vfat /dev/sde1 rw\n"));
+    ASSERT_EQ(odd.size(), 2);
+    EXPECT_EQ(EncodeFileName(odd[1]), QByteArray("/media/caf\xe9"));
 }
 
 // ---- the 30 ms icon rule ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include "util/IniFile.h"
 #include "util/PathText.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -210,6 +211,37 @@ TEST_F(ShellListViewExTest, SelectionSizeAndTheUpdateCounter)
     FView->RefreshFiles();
     ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
     EXPECT_EQ(FView->SelSize(), 0);
+}
+
+TEST_F(ShellListViewExTest, ARefillKeepsTheFocusedPositionInView)
+{
+    for (int i = 0; i < 80; ++i) File(QString::asprintf("f%02d", i).toLatin1());
+    FView->SetViewStyle(vsReport);
+    Show(FBase);
+    auto expectFocusedInView = [&](int row) {
+        EXPECT_EQ(FView->FocusedRow(), row);
+        QAbstractItemView *view = FView->ItemView();
+        const QRect rect = view->visualRect(FView->Model()->index(row, 0));
+        EXPECT_TRUE(rect.isValid() && view->viewport()->rect().intersects(rect)) << row;
+    };
+    FView->SetFocusedRow(60);
+    FView->ScrollToRow(60);
+    FView->ItemView()->scrollToTop(); // the refill brings it back into view
+    FView->RefreshFiles();            // F5
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy(); }));
+    expectFocusedInView(60);
+
+    // Fewer rows than the focused position: the last row.
+    for (int i = 30; i < 80; ++i) ::unlink(FBase + QString::asprintf("/f%02d", i).toLatin1());
+    FView->RefreshFiles();
+    ASSERT_TRUE(WaitUntil([&] { return !FView->IsBusy() && FView->FileList()->Count() == 30; }));
+    expectFocusedInView(29);
+
+    // The same after the watcher's refresh.
+    FView->SetFocusedRow(25);
+    for (int i = 10; i < 30; ++i) ::unlink(FBase + QString::asprintf("/f%02d", i).toLatin1());
+    ASSERT_TRUE(WaitUntil([&] { return FView->FileList()->Count() == 10 && !FView->IsBusy(); }, 15000));
+    expectFocusedInView(9);
 }
 
 TEST_F(ShellListViewExTest, SettingsWithoutSectionGiveTheDefaults)

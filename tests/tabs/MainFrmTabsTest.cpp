@@ -2,11 +2,17 @@
 // files and the start-up folder list; and the real program restoring its
 // tabs and taking folders from a second start.
 
+#include "app/CoolBand.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "app/MsgBox.h"
 #include "app/RunningProgram.h"
+#include "shell/DirMonitor.h"
+#include "shell/ShellFileList.h"
 #include "shell/TestWait.h"
+#include "shell/Volumes.h"
+#include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "tabs/TabLists.h"
 #include "tabs/TabSet.h"
 #include "tabs/TabStrip.h"
@@ -18,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -29,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -278,6 +286,18 @@ TEST_F(TabsFixture, WheelSwitchesOnlyWhenAllowed)
     EXPECT_EQ(form->m_TabSet->Active(), 1);
     EXPECT_TRUE(wheel(120));
     EXPECT_EQ(form->m_TabSet->Active(), 0);
+
+    // While the address box has the focus the wheel does nothing in the window.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000));
+    form->cmbDrive->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->cmbDrive->hasFocus(); }, 5000));
+    wheel(-120);
+    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    form->ShellListViewEx->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->cmbDrive->hasFocus(); }, 5000));
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_EQ(form->m_TabSet->Active(), 1);
 }
 
 TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
@@ -339,6 +359,28 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
     Run(*form, "mnuHdnTabRedo");
     EXPECT_EQ(form->CurrentFolder(), top);
 
+    // The drop-down lists of back and forward: the tree's lists, the most
+    // recent first; a pick two entries down goes two steps.
+    auto dropDown = [&](const char *command) {
+        auto *button = qobject_cast<QToolButton *>(form->ToolBar->widgetForAction(form->FindCommand(command)));
+        EXPECT_TRUE(button && button->menu());
+        Q_EMIT button->menu()->aboutToShow();
+        return button->menu()->actions();
+    };
+    const QList<QAction *> back = dropDown("mnuHdnTabUndo");
+    ASSERT_GE(back.size(), 2);
+    EXPECT_EQ(back[0]->text(), "mid");
+    EXPECT_EQ(back[1]->text(), "low");
+    back[1]->trigger();
+    EXPECT_EQ(form->CurrentFolder(), low);
+    const QList<QAction *> forward = dropDown("mnuHdnTabRedo");
+    ASSERT_EQ(forward.size(), 2);
+    EXPECT_EQ(forward[0]->text(), "mid");
+    EXPECT_EQ(forward[1]->text(), "top");
+    forward[1]->trigger();
+    EXPECT_EQ(form->CurrentFolder(), top);
+    EXPECT_FALSE(form->FindCommand("mnuHdnTabRedo")->isEnabled());
+
     form->ShowFolder(low);
     Run(*form, "mnuHdnPreFolder"); // a1 < low < z9
     EXPECT_EQ(form->CurrentFolder(), mid + "/a1");
@@ -368,6 +410,82 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
     Run(*form, "mnuHdnUpDir"); // mid is open already: its tab becomes active
     EXPECT_EQ(form->m_TabSet->Paths(), QStringList({low, mid}));
     EXPECT_EQ(form->m_TabSet->Active(), 1);
+}
+
+TEST_F(TabsFixture, DriveCommands)
+{
+    const QString a = Folder("a");
+    Options({{"ChangeOpenTab", "0"}});
+    auto form = Start({a});
+    const QStringList drives = DriveEntries();
+    ASSERT_FALSE(drives.isEmpty());
+    EXPECT_EQ(drives.first(), "/");
+    auto texts = [](QMenu *menu) {
+        QStringList list;
+        for (QAction *item : menu->actions()) list << item->text();
+        return list;
+    };
+    // "ドライブ選択メニュー表示": a pick opens the drive in a tab.
+    Run(*form, "mnuHdnChangeDrive");
+    QMenu *popup = form->findChild<QMenu *>("DriveSelectPopup");
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(texts(popup), drives);
+    popup->actions().first()->trigger();
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, "/"}));
+    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    popup->close();
+
+    // "ドライブ移動(&D)" of the list's menu: the active tab goes to the drive.
+    form->ActivateTab(0);
+    QMenu *change = form->ViewPopup->findChild<QMenu *>("mnuListChgDrive");
+    ASSERT_TRUE(change);
+    Q_EMIT change->aboutToShow();
+    EXPECT_EQ(texts(change), drives);
+    change->actions().first()->trigger();
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({"/", "/"}));
+    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->CurrentFolder(), "/");
+}
+
+TEST_F(TabsFixture, SelectedItemsOpenInTabsInOrder)
+{
+    const QString top = Folder("top"), a = Folder("top/a"), b = Folder("top/b"), other = Folder("other");
+    for (const QString &file : {top + "/c.txt", other + "/f.txt"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(other + "/f.txt", top + "/flink")); // a link to a file opens nothing
+    Options({{"ChangeOpenTab", "0"}});
+    auto form = Start({top});
+    TShellListViewEx *list = form->ShellListViewEx;
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->Count() == 4; }));
+    list->SetAllRowsSelected(true);
+    Run(*form, "mnuTabSelNew");
+    // a, b, then c.txt's folder, which is open already and becomes active.
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top, a, b}));
+    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->CurrentFolder(), top);
+    EXPECT_TRUE(form->DirMonitor->Active());
+    EXPECT_EQ(list->UpdateCount(), 0);
+    ExpectInStep(*form);
+}
+
+TEST_F(TabsFixture, FirstShowGivesTheItemViewFontAround)
+{
+    // The tree and the list take the desktop's item-view font; the address
+    // box, the bars, the strip and the pane lists take the list's.
+    const QFont previous = QApplication::font("QAbstractItemView");
+    QFont itemFont = previous;
+    itemFont.setFamily("Brellin Test Sans");
+    QApplication::setFont(itemFont, "QAbstractItemView");
+    auto form = Start({Folder("a")});
+    QApplication::setFont(previous, "QAbstractItemView");
+    const std::pair<const char *, QWidget *> widgets[] = {
+        {"list", form->ShellListViewEx}, {"tree", form->ShellTreeViewEx}, {"address", form->cmbDrive},
+        {"strip", form->TabControlEx},   {"toolbar", form->ToolBar},      {"tabs", form->lstTab},
+        {"history", form->lstHist},
+    };
+    for (const auto &[name, widget] : widgets) EXPECT_EQ(widget->font().family(), itemFont.family()) << name;
 }
 
 TEST_F(TabsFixture, HistoryPaneCommands)

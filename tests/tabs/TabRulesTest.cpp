@@ -235,35 +235,6 @@ TEST(History, ClosedTabs)
     EXPECT_EQ(c.TakeLast(), QString());
 }
 
-TEST(History, BackAndForward)
-{
-    TBackForward nav;
-    for (const char *p : {"/A", "/B", "/C"}) nav.Visit(p);
-    EXPECT_EQ(nav.GoBack(), "/B");
-    EXPECT_EQ(nav.Forward(), QStringList({"/C"}));
-    EXPECT_EQ(nav.Back(), QStringList({"/A"})); // back stays enabled
-    EXPECT_EQ(nav.GoForward(), "/C");
-    EXPECT_EQ(nav.GoForward(), QString()); // empty: nothing
-    nav.Visit("/C");                       // the same folder again: no entry
-    EXPECT_EQ(nav.Back(), QStringList({"/A", "/B"}));
-
-    // Jumping to the second entry of the menu moves the skipped one forward,
-    // nearest last.
-    nav.Visit("/D");
-    EXPECT_EQ(nav.JumpBack(1), "/B");
-    EXPECT_EQ(nav.Back(), QStringList({"/A"}));
-    EXPECT_EQ(nav.Forward(), QStringList({"/D", "/C"}));
-    EXPECT_EQ(nav.GoForward(), "/C");
-    nav.Visit("/E"); // a new folder clears the forward list
-    EXPECT_TRUE(nav.Forward().isEmpty());
-
-    // At most nine entries; the oldest fall out.
-    TBackForward many;
-    for (int i = 0; i < 15; ++i) many.Visit(QString("/%1").arg(i));
-    EXPECT_EQ(many.Back().size(), TBackForward::BackMax);
-    EXPECT_EQ(many.Back().first(), "/5");
-}
-
 struct ListFiles : ::testing::Test
 {
     QTemporaryDir dir;
