@@ -329,7 +329,11 @@ void TMainForm::mnuSortCheckClick()
 
 void TMainForm::mnuShowRefreshClick()
 {
-    ShellListViewEx->RefreshFiles();
+    // The tree's folder, then the list keeping its focused position; not
+    // while a name is being edited.
+    if (InPlaceEditActive()) return;
+    if (TShellTreeNode *node = ShellTreeViewEx->Selected()) ShellTreeViewEx->UpDateFolder(node);
+    RefreshCurrentFolder();
 }
 
 void TMainForm::mnuListAdjustWidthClick()

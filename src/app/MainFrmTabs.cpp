@@ -531,6 +531,8 @@ void TMainForm::ShowTabsAtStart()
     m_TabSet->Reset(m_DirList, 0);
     UpdateStripHeight();
     ActivateTab(0);
+    // Back and forward start at the first folder shown.
+    ShellTreeViewEx->ClearHistory();
     for (const QString &arg : std::as_const(m_args)) {
         const QString folder = FolderOfPath(arg);
         if (!folder.isEmpty()) OpenTab(folder);

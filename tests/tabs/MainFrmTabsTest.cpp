@@ -124,6 +124,7 @@ TEST_F(TabsFixture, StartRestoresTheTabsAndShowsOnlyTheFirst)
     ExpectInStep(*form);
     // Only the folder shown went into the history.
     EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({paths[0]}));
+    EXPECT_FALSE(form->FindCommand("mnuHdnTabUndo")->isEnabled()); // back starts here
     form->close();
     EXPECT_EQ(ReadFolderList(Base() + "DirList.ini"), paths);
 }
@@ -368,7 +369,7 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
         return button->menu()->actions();
     };
     const QList<QAction *> back = dropDown("mnuHdnTabUndo");
-    ASSERT_GE(back.size(), 2);
+    ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[0]->text(), "mid");
     EXPECT_EQ(back[1]->text(), "low");
     back[1]->trigger();
@@ -486,6 +487,33 @@ TEST_F(TabsFixture, FirstShowGivesTheItemViewFontAround)
         {"history", form->lstHist},
     };
     for (const auto &[name, widget] : widgets) EXPECT_EQ(widget->font().family(), itemFont.family()) << name;
+}
+
+TEST_F(TabsFixture, FolderHierarchyMenu)
+{
+    const QString low = Folder("top/mid/low");
+    Folder("top/mid/side");
+    Options({{"ChangeOpenTab", "0"}});
+    auto form = Start({low});
+    Run(*form, "mnuHdnChangeDir");
+    QMenu *menu = form->findChild<QMenu *>("DirHierarchyPopup");
+    ASSERT_TRUE(menu);
+    // One entry per folder on the way, the root first, each ending in "/".
+    QStringList expected{"/"};
+    for (const QString &part : low.mid(1).split('/')) expected << expected.last() + part + "/";
+    QStringList texts;
+    for (QAction *a : menu->actions()) texts << a->text();
+    EXPECT_EQ(texts, expected);
+    // An entry lists its sub-folders; its first item opens the folder itself.
+    QMenu *mid = menu->actions().at(expected.size() - 2)->menu();
+    ASSERT_TRUE(mid);
+    Q_EMIT mid->aboutToShow();
+    texts.clear();
+    for (QAction *a : mid->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, QStringList({tree.path() + "/top/mid", "-", "low", "side"}));
+    mid->actions().first()->trigger();
+    EXPECT_EQ(form->CurrentFolder(), tree.path() + "/top/mid");
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({tree.path() + "/top/mid"}));
 }
 
 TEST_F(TabsFixture, HistoryPaneCommands)

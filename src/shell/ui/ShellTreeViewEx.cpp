@@ -756,6 +756,14 @@ bool TShellTreeViewEx::Redo(int Index)
     return !FRedoList.isEmpty();
 }
 
+void TShellTreeViewEx::ClearHistory()
+{
+    FUndoList.clear();
+    FRedoList.clear();
+    FUndoItem = nullptr;
+    Q_EMIT historyChanged();
+}
+
 // ---- expanding and collapsing --------------------------------------------------------
 
 void TShellTreeViewEx::OnExpanded(QTreeWidgetItem *item)

@@ -138,6 +138,8 @@ public:
     // Result: whether the list still has entries.
     bool Undo(int Index = -1);
     bool Redo(int Index = -1);
+    // Empties both lists (the window's history starts with its first folder).
+    void ClearHistory();
     const QList<TShellTreeNode *> &UndoList() const { return FUndoList; }
     const QList<TShellTreeNode *> &RedoList() const { return FRedoList; }
 
