@@ -99,6 +99,15 @@ void SetClipboardText(const QString &text)
     QApplication::clipboard()->setText(text);
 }
 
+// A menu item for a path: caption, tool tip and status tip are the path.
+QAction *AddPathItem(QMenu *menu, const QString &path)
+{
+    QAction *item = menu->addAction(path);
+    item->setToolTip(path);
+    item->setStatusTip(path);
+    return item;
+}
+
 QString ParentFolder(const QString &path)
 {
     if (path.isEmpty() || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/'))) return QString();
@@ -341,10 +350,8 @@ void TMainForm::FillPathMenu(QMenu *menu, const QStringList &paths, const QStrin
 {
     menu->clear();
     for (int i = 0; i < paths.size(); ++i) {
-        QAction *item = menu->addAction(paths[i]);
+        QAction *item = AddPathItem(menu, paths[i]);
         item->setObjectName(QString::asprintf("%s_%3.3d", prefix.toLatin1().constData(), i));
-        item->setStatusTip(paths[i]);
-        item->setToolTip(paths[i]);
         const QString path = paths[i];
         connect(item, &QAction::triggered, this, [this, path] { OpenLikeFavorite(path); });
     }
@@ -478,9 +485,8 @@ void TMainForm::ConnectTabCommands()
         connect(up, &QWidget::customContextMenuRequested, this, [this] { ShowFolderHierarchyMenu(); });
     }
     // The mouse's back and forward buttons, anywhere in the application;
-    // and the wheel, which does nothing in this window while the address
-    // box has the focus (a stray turn must not scroll the view away from
-    // what is being typed).
+    // and the wheel, swallowed anywhere in this window while the address
+    // box has the focus.
     new TEventHook(
         qApp,
         [this](QObject *receiver, QEvent *event) {
@@ -835,12 +841,8 @@ void TMainForm::ShowDrivePopup(const QPoint &globalPos)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("DriveSelectPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const QString &root : DriveEntries()) {
-        QAction *item = menu->addAction(root);
-        item->setToolTip(root);
-        item->setStatusTip(root);
-        connect(item, &QAction::triggered, this, [this, root] { OpenLikeFavorite(root); });
-    }
+    for (const QString &root : DriveEntries())
+        connect(AddPathItem(menu, root), &QAction::triggered, this, [this, root] { OpenLikeFavorite(root); });
     menu->popup(globalPos);
 }
 
@@ -848,10 +850,7 @@ void TMainForm::FillDriveChangeMenu(QMenu *menu)
 {
     menu->clear();
     for (const QString &root : DriveEntries()) {
-        QAction *item = menu->addAction(root);
-        item->setToolTip(root);
-        item->setStatusTip(root);
-        connect(item, &QAction::triggered, this, [this, root] {
+        connect(AddPathItem(menu, root), &QAction::triggered, this, [this, root] {
             // The active tab takes the drive, as if it had been opened there.
             if (m_bDestroy) return;
             if (m_TabSet->Active() >= 0) m_TabSet->SetPath(m_TabSet->Active(), root);

@@ -469,6 +469,11 @@ TEST_F(TabsFixture, SelectedItemsOpenInTabsInOrder)
     EXPECT_TRUE(form->DirMonitor->Active());
     EXPECT_EQ(list->UpdateCount(), 0);
     ExpectInStep(*form);
+    // The tree's context folder goes before the list's selection.
+    list->SetAllRowsSelected(true);
+    form->m_sOpenDir = other + "/f.txt";
+    Run(*form, "mnuTabSelNew");
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top, a, b, other}));
 }
 
 TEST_F(TabsFixture, FirstShowGivesTheItemViewFontAround)
