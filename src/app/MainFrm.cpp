@@ -8,6 +8,7 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
+#include "shell/ui/ShellActions.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -636,10 +637,9 @@ void TMainForm::SyncViewChecks()
         check("mnuSortByType", list->SortType() == hcType);
         check("mnuSortByDate", list->SortType() == hcLastWrite);
         check("mnuSortCheck", list->SortDirection(list->SortType()) >= 1);
-        const char *styles[] = {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"};
-        for (int i = 0; i < 4; ++i)
-            if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(styles[i])))
-                a->setChecked(ShellListViewEx->ViewStyle() == i);
+        for (const char *name : {"LargeIcon1", "IconSmall1", "ListIcon1", "ReportIcon1"})
+            if (auto *a = qobject_cast<TShellActionBase *>(m_mainMenu->FindAction(QString::fromLatin1(name))))
+                a->Update();
     }
     // The custom toolbar's view items act only on a bar in use that has buttons.
     const bool custom = m_TypeIni.CustomToolBar && !tBarCustom->actions().isEmpty();

@@ -202,6 +202,9 @@ public:
     void RefreshCurrentFolder();
     void SelectItemByCaption(const QString &name);
     void FocusItemByCaption(const QString &name);
+    // Selects the list's entry of that caption (once listed) and starts
+    // renaming it in place; the list only takes the focus when none matches.
+    void SelectNewItemForRename(const QString &name);
     // A change of the folder shown by the views (the tree's change event):
     // writes it into the active tab, the title, the histories.
     void FolderShown(const QString &path);
@@ -266,6 +269,8 @@ public:
     std::function<bool()> TreeCanClose;
     std::function<bool()> ListCanClose;
     bool CanClose() const;
+    // The question asked when the window closes during a copy or move.
+    static QString FileJobsRunningText();
     // Drop the work that keeps the control busy (a listing stuck on a dead
     // mount); the close query offers it. Unset: nothing to cancel.
     std::function<void()> TreeCancelWork;
@@ -287,6 +292,8 @@ public:
     // change delay); part of ApplyOptions.
     void ApplyTreeOptions();
     void ShowTreePopup(TShellTreeNode *node, QPoint at);
+    // Whether the node is drawn ghosted (cut to the clipboard).
+    bool IsTreeNodeGhosted(const TShellTreeNode *node) const;
 
 public Q_SLOTS:
     void mnuSettingKeyClick();
@@ -327,6 +334,7 @@ public Q_SLOTS:
     void mnuEditDeleteClick();
     void mnuHdnDeleteClick();
     void mnuHdnExecuteClick();
+    void mnuFileCreateDirClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -362,6 +370,10 @@ private:
     void BuildFiles();
     void s_DeleteCommand(bool toTrash);
     void s_UpdateFileActions();
+    // What follows a command chosen in a tree folder's merged context menu.
+    void s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected);
+    void s_GhostCutTreeNodes();
+    QList<quint64> m_cutTreeNodes; // keys of tree nodes shown cut
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();
@@ -418,6 +430,7 @@ private:
     // SelectItemByCaption/FocusItemByCaption wait for the listing.
     QString m_sPendingCaption;
     bool m_bPendingSelect = false;
+    bool m_bPendingRename = false;
     void ApplyPendingCaption();
 
     QString m_sBaseDir;

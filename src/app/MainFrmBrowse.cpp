@@ -10,6 +10,7 @@
 #include "shell/DirMonitor.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"
+#include "shell/ui/ShellActions.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
@@ -110,31 +111,15 @@ void TMainForm::BuildBrowse()
     ListCanClose = [this] { return !ShellListViewEx->IsBusy(); };
     ListCancelWork = [this] { ShellListViewEx->CancelRefill(); };
 
-    // The view styles and the selection commands are shared actions.
-    const std::pair<const char *, TViewStyle> styles[] = {
-        {"LargeIcon1", vsIcon}, {"IconSmall1", vsSmallIcon}, {"ListIcon1", vsList}, {"ReportIcon1", vsReport}};
-    for (auto [name, style] : styles) {
-        QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name));
-        if (!a) continue;
-        a->setCheckable(true);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, style = style] {
-            ShellListViewEx->SetViewStyle(style);
-            SyncViewChecks();
-        });
+    // The file list's actions (file commands, sorts, view styles, selection)
+    // work on this list; their rules keep them enabled and checked.
+    for (TShellActionBase *action : findChildren<TShellActionBase *>(Qt::FindDirectChildrenOnly)) {
+        action->SetControl(ShellListViewEx);
+        if (qobject_cast<TViewStyleAction *>(action) || qobject_cast<TSwitchViewStyle *>(action))
+            connect(action, &QAction::triggered, this, &TMainForm::SyncViewChecks);
     }
-    for (const char *name : {"SelectAllItem1", "ReverseSelectedItem1"})
-        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) a->setEnabled(true);
-    if (QAction *a = m_mainMenu->FindAction(QStringLiteral("SelectAllItem1")))
-        connect(a, &QAction::triggered, this, [this] {
-            ShellListViewEx->SetAllRowsSelected(true);
-            ShellListViewEx->setFocus();
-        });
-    if (QAction *a = m_mainMenu->FindAction(QStringLiteral("ReverseSelectedItem1")))
-        connect(a, &QAction::triggered, this, [this] {
-            ShellListViewEx->InvertSelection();
-            ShellListViewEx->setFocus();
-        });
+    connect(m_mainMenu->FindMenu(QStringLiteral("mnuShow")), &QMenu::aboutToShow, this,
+            [this] { UpdateShellActions(this); });
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShowSort")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);
 
     // The address box: a pick or Enter shows the folder.
@@ -296,10 +281,14 @@ void TMainForm::mnuShowGridClick()
 
 void TMainForm::s_SortBy(int column)
 {
-    // The direction stays; the menu's "昇順(C)" changes it.
-    TShellFileList *list = ShellListViewEx->FileList();
-    ShellListViewEx->Sort(THeaderCaption(column), list->SortDirection(THeaderCaption(column)) >= 1);
+    // The ascending mark (which shows the list's direction) flips first, so
+    // choosing the same item twice reverses the order.
     SyncViewChecks();
+    const bool ascending = !FindCommand(QStringLiteral("mnuSortCheck"))->isChecked();
+    ShellListViewEx->Sort(THeaderCaption(column), ascending);
+    SyncViewChecks();
+    const QList<int> selected = ShellListViewEx->SelectedRows(ShellListViewEx->FileList()->Count());
+    if (!selected.isEmpty()) ShellListViewEx->ScrollToRow(selected.first());
 }
 
 void TMainForm::mnuSortByNameClick()
@@ -396,6 +385,7 @@ void TMainForm::BuildViewPopup()
 void TMainForm::UpdateViewPopup()
 {
     auto item = [this](const char *name) { return ViewPopup->findChild<QAction *>(QString::fromLatin1(name)); };
+    UpdateShellActions(this); // the view styles' checks
     // Items that run a main-menu command can do what it can.
     for (QAction *a : ViewPopup->findChildren<QAction *>()) {
         const QString mainName = a->property("mainCommand").toString();

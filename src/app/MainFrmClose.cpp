@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "shell/DirMonitor.h"
+#include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellListViewEx.h"
 
 #include <QApplication>
@@ -20,11 +21,28 @@ bool TMainForm::CanClose() const
     return (!TreeCanClose || TreeCanClose()) && (!ListCanClose || ListCanClose());
 }
 
+QString TMainForm::FileJobsRunningText()
+{
+    return QStringLiteral("ファイルの操作を実行中です。\r\n操作を中止してウィンドウを閉じますか？");
+}
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (m_bCloseAllowed) { // shutdown has run already
         event->accept();
         return;
+    }
+    if (FileJobsRunning()) {
+        // A copy or move is never cut off in the middle of a file: the user
+        // cancels it (what it was writing is taken away) or keeps the
+        // window. A session end or a signal cannot wait for an answer.
+        if (!ClosingOnQuitRequest()
+            && MsgBox(this, QMessageBox::Question, FileJobsRunningText(), QMessageBox::Yes | QMessageBox::No)
+                   != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        CancelFileJobs();
     }
     if (!CanClose()) {
         // Work that is about to finish (a listing just started) is waited

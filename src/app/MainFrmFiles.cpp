@@ -11,6 +11,7 @@
 #include "shell/ShellFolderItem.h"
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
+#include "shell/ui/ShellActions.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
@@ -33,18 +34,6 @@
 #include <QPalette>
 
 #include <memory>
-
-namespace {
-
-// Short hint | long hint (status bar) of the file actions.
-void SetHints(QAction *action, const QString &hints)
-{
-    const qsizetype bar = hints.indexOf(u'|');
-    action->setToolTip(hints.left(bar));
-    action->setStatusTip(hints.mid(bar + 1));
-}
-
-} // namespace
 
 void TMainForm::BuildFiles()
 {
@@ -70,27 +59,13 @@ void TMainForm::BuildFiles()
         else ShellCopyFiles(paths, folder, FOF_ALLOWUNDO, this);
     };
 
-    const struct
-    {
-        const char *name;
-        TShInvokeCommand command;
-        const char16_t *hints;
-    } actions[] = {
-        {"ShellFileCut1", icCut, u"切り取り|選択されたオブジェクトを削除し、クリップボードにコピーします。"},
-        {"ShellFileCopy1", icCopy,
-         u"コピー|選択されたオブジェクトをクリップボードにコピーします。新しい位置に挿入するには [貼り付け] "
-         u"を選んでください。"},
-    };
-    for (const auto &a : actions) {
-        QAction *action = m_mainMenu->FindAction(QString::fromLatin1(a.name));
-        if (!action) continue;
-        SetHints(action, QString::fromUtf16(a.hints));
-        connect(action, &QAction::triggered, this, [this, command = a.command] {
-            if (ShellListViewEx->InvokeCommand(command) && command == icCut) ShellListViewEx->Repaint();
-        });
-    }
     connect(ShellListViewEx, &TShellListViewEx::OnShSelChange, this, [this] { s_UpdateFileActions(); });
     connect(ShellListViewEx, &TShellListViewEx::OnShListChange, this, [this] { s_UpdateFileActions(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (!m_bDestroy) s_UpdateFileActions();
+    });
+    if (ShellTreeViewEx)
+        connect(ShellTreeViewEx, &TShellTreeViewEx::editingChanged, this, [this] { s_UpdateFileActions(); });
     s_UpdateFileActions();
 
     // The ghosted look of cut rows.
@@ -168,19 +143,18 @@ void TMainForm::BuildFiles()
             list.SetParentID(node->Data()->ParentItemID());
             list.Add(node->Data()->PartItemID());
             const bool wasSelected = node == tree->Selected();
-            TShellTreeNode *parent = node->ParentNode();
+            const quint64 key = node->Key();
+            const quint64 parentKey = node->ParentNode() ? node->ParentNode()->Key() : 0;
+            tree->SuspendChangeNotify();
             ShellPopupMenu1->SetPopupComponent(tree);
-            switch (ShellPopupMenu1->Popup(list, tree->viewport()->mapToGlobal(pos))) {
-            case scDelete:
-                if (wasSelected && parent) tree->SelectNode(parent);
-                tree->RefreshFolder();
-                break;
-            case scRename: tree->editItem(node); break;
-            default: break;
-            }
+            const int result = ShellPopupMenu1->Popup(list, tree->viewport()->mapToGlobal(pos));
+            tree->ResumeChangeNotify();
+            s_TreePopupResult(result, key, parentKey, wasSelected);
             m_sOpenDir.clear(); // no later command takes it for a folder picked now
             tree->SetDropHighlighted(nullptr);
         });
+        // Cut folders look ghosted until the clipboard holds something else.
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { s_GhostCutTreeNodes(); });
     }
 
     // Files dropped on the address box: the folder of the first that
@@ -203,27 +177,28 @@ void TMainForm::BuildFiles()
             }
         };
     }
-
-    // Closing waits for a running file operation.
-    const std::function<bool()> listCanClose = ListCanClose;
-    ListCanClose = [listCanClose] { return !FileJobsRunning() && (!listCanClose || listCanClose()); };
 }
 
 void TMainForm::s_UpdateFileActions()
 {
-    const bool selected = ShellListViewEx->SelCount() > 0;
-    for (const char *name : {"ShellFileCut1", "ShellFileCopy1"})
-        if (QAction *a = m_mainMenu->FindAction(QString::fromLatin1(name))) a->setEnabled(selected);
-    if (QAction *paste = m_mainMenu->FindCommand(QStringLiteral("mnuEditPaste")))
-        paste->setEnabled(ShellListViewEx->FileList()->HasFileSystemPath() && ClipboardHasFiles());
-    if (QAction *del = m_mainMenu->FindCommand(QStringLiteral("mnuEditDelete")))
-        del->setEnabled(selected || (ShellTreeViewEx && ShellTreeViewEx->Selected()));
+    UpdateShellActions(this);
+    // Paste also needs the tree to show a folder on disk; delete works on
+    // the focused tree's folder as well as on the list's selection.
+    auto *paste = qobject_cast<TShellActionBase *>(m_mainMenu->FindAction(QStringLiteral("ShellFilePaste1")));
+    if (QAction *item = m_mainMenu->FindCommand(QStringLiteral("mnuEditPaste")))
+        item->setEnabled(paste && paste->isEnabled() && (!ShellTreeViewEx || !ShellTreeViewEx->Path().isEmpty()));
+    auto *del = qobject_cast<TShellActionBase *>(m_mainMenu->FindAction(QStringLiteral("ShellFileDelete1")));
+    if (QAction *item = m_mainMenu->FindCommand(QStringLiteral("mnuEditDelete")))
+        item->setEnabled((del && del->isEnabled())
+                         || (ShellTreeViewEx && ShellTreeViewEx->hasFocus() && ShellTreeViewEx->Selected()
+                             && !ShellTreeViewEx->IsEditing()));
 }
 
 void TMainForm::mnuFilePropertyClick()
 {
     if (ShellListViewEx->SelCount() > 0) {
-        ShellListViewEx->InvokeCommand(icProperty);
+        if (auto *a = qobject_cast<TShellActionBase *>(m_mainMenu->FindAction(QStringLiteral("ShellFileProperty1"))))
+            a->Execute();
         return;
     }
     if (ShellTreeViewEx && !ShellTreeViewEx->Path().isEmpty())
@@ -232,7 +207,8 @@ void TMainForm::mnuFilePropertyClick()
 
 void TMainForm::mnuEditPasteClick()
 {
-    ShellListViewEx->InvokeCommand(icPaste);
+    if (auto *a = qobject_cast<TShellActionBase *>(m_mainMenu->FindAction(QStringLiteral("ShellFilePaste1"))))
+        a->Execute();
 }
 
 void TMainForm::mnuEditUndoClick()
@@ -243,6 +219,8 @@ void TMainForm::mnuEditUndoClick()
     RunFileJob(job.get(), this, QStringLiteral("元に戻しています..."));
     ShellListViewEx->ResumeChangeNotify();
     ShellListViewEx->RefreshFiles();
+    // A folder renamed, made or restored shows in the tree as well.
+    if (ShellTreeViewEx) ShellTreeViewEx->RefreshFolder();
 }
 
 void TMainForm::mnuEditDeleteClick()
@@ -302,4 +280,60 @@ void TMainForm::mnuHdnExecuteClick()
     // the others where it exists).
     ShellListViewEx->SetPath(DecodeFileName(folders.first()));
     if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+}
+
+void TMainForm::mnuFileCreateDirClick()
+{
+    if (!ShellListViewEx->FileList()->HasFileSystemPath()) return;
+    QString name;
+    const QByteArray folder =
+        CreateNumberedFolder(EncodeFileName(ShellListViewEx->Path()), QStringLiteral("新しいフォルダ"), &name);
+    if (folder.isEmpty()) return; // nothing was made: nothing to tell
+    RecordNewFolderUndo(folder);
+    ShellListViewEx->RefreshFiles();
+    SelectNewItemForRename(name);
+}
+
+void TMainForm::s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected)
+{
+    TShellTreeViewEx *tree = ShellTreeViewEx;
+    TShellTreeNode *node = tree->NodeByKey(key);
+    switch (result) {
+    case scDelete:
+        // The deleted folder's parent takes its place in the tree and the list.
+        if (TShellTreeNode *parent = tree->NodeByKey(parentKey); wasSelected && parent) {
+            ShellListViewEx->SuspendChangeNotify();
+            ShellListViewEx->SetNameSpace(parent->Data()->RootItemID());
+            ShellListViewEx->ResumeChangeNotify();
+            tree->SelectNode(parent);
+        }
+        tree->RefreshFolder();
+        break;
+    case scRename:
+        if (node) tree->BeginRename(node);
+        break;
+    case scCut:
+        if (node) m_cutTreeNodes.append(key);
+        s_GhostCutTreeNodes();
+        break;
+    default: break;
+    }
+}
+
+void TMainForm::s_GhostCutTreeNodes()
+{
+    if (!ShellTreeViewEx) return;
+    const QSet<QByteArray> &cut = CutPathsOnClipboard();
+    const QColor ghost = ShellTreeViewEx->palette().color(QPalette::Disabled, QPalette::Text);
+    for (qsizetype i = m_cutTreeNodes.size() - 1; i >= 0; --i) {
+        TShellTreeNode *node = ShellTreeViewEx->NodeByKey(m_cutTreeNodes[i]);
+        const bool isCut = node && node->IsValid() && cut.contains(node->Data()->PathBytes());
+        if (node) node->setData(0, Qt::ForegroundRole, isCut ? QVariant(ghost) : QVariant());
+        if (!isCut) m_cutTreeNodes.removeAt(i);
+    }
+}
+
+bool TMainForm::IsTreeNodeGhosted(const TShellTreeNode *node) const
+{
+    return node && m_cutTreeNodes.contains(node->Key());
 }

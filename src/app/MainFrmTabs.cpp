@@ -751,6 +751,7 @@ void TMainForm::SelectItemByCaption(const QString &name)
 {
     m_sPendingCaption = name;
     m_bPendingSelect = true;
+    m_bPendingRename = false;
     ApplyPendingCaption();
 }
 
@@ -758,6 +759,17 @@ void TMainForm::FocusItemByCaption(const QString &name)
 {
     m_sPendingCaption = name;
     m_bPendingSelect = false;
+    m_bPendingRename = false;
+    ApplyPendingCaption();
+}
+
+void TMainForm::SelectNewItemForRename(const QString &name)
+{
+    if (name.isEmpty()) return;
+    ShellListViewEx->setFocus();
+    m_sPendingCaption = name;
+    m_bPendingSelect = true;
+    m_bPendingRename = true;
     ApplyPendingCaption();
 }
 
@@ -778,6 +790,7 @@ void TMainForm::ApplyPendingCaption()
         }
         ShellListViewEx->SetFocusedRow(row);
         ShellListViewEx->ScrollToRow(row);
+        if (m_bPendingRename) ShellListViewEx->EditFocused();
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "custom/ShortCutKey.h"
+#include "shell/ui/ShellActions.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -189,12 +190,20 @@ const std::vector<TMenuItemDef> kMainMenu = {
 const std::vector<TSharedActionDef> kSharedActions = {
     {"ShellFileCut1", "切り取り(&T)"},
     {"ShellFileCopy1", "コピー(&C)"},
+    {"ShellFilePaste1", "貼り付け(&P)"},
+    {"ShellFileDelete1", "削除(&D)"},
+    {"ShellFileProperty1", "プロパティ(&R)"},
+    {"ShellFileSortByName1", "名前順(&N)"},
+    {"ShellFileSortBySize1", "サイズ順(&Z)"},
+    {"ShellFileSortByType1", "種類順(&N)"},
+    {"ShellFileSortByLastWrite1", "日付順(&D)"},
     {"SelectAllItem1", "すべて選択(&A)"},
     {"ReverseSelectedItem1", "選択の切り替え(&I)"},
     {"LargeIcon1", "大きいアイコン(&G)"},
     {"IconSmall1", "小さいアイコン(&M)"},
     {"ListIcon1", "一覧(&L)"},
     {"ReportIcon1", "詳細(&D)"},
+    {"SwitchViewStyle1", "表示"},
 };
 
 // Mirrors a shared action in a menu item: caption, enabled and check state
@@ -248,9 +257,11 @@ TMainMenu::TMainMenu(QMainWindow *window, QObject *handlers) : QObject(window)
     m_menuBar->setObjectName(QStringLiteral("MainMenu"));
 
     for (const TSharedActionDef &def : kSharedActions) {
-        auto *action = new QAction(QString::fromUtf8(def.caption), window);
+        // The file list's action classes keep their own enabled rules.
+        QAction *action = CreateShellAction(QString::fromUtf8(def.name), window);
+        if (!action) action = new QAction(QString::fromUtf8(def.caption), window);
         action->setObjectName(QString::fromUtf8(def.name));
-        action->setEnabled(false); // the file list enables them
+        action->setEnabled(false); // until a file list is their target
         m_shared.insert(action->objectName(), action);
     }
 

@@ -1235,6 +1235,21 @@ void TLinkJob::Execute()
     }
 }
 
+QByteArray CreateNumberedFolder(const QByteArray &dir, const QString &base, QString *name)
+{
+    for (int n = 0; n < INT_MAX; ++n) {
+        const QString candidate = n == 0 ? base : QStringLiteral("%1（%2）").arg(base).arg(n);
+        const QByteArray path = JoinPath(dir, EncodeFileName(candidate));
+        if (::mkdir(path.constData(), 0777) == 0) {
+            if (name) *name = candidate;
+            return path;
+        }
+        struct stat st;
+        if (errno != EEXIST || ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+    }
+    return {};
+}
+
 // ---- undo ------------------------------------------------------------------------
 
 namespace {

@@ -342,6 +342,13 @@ bool IsFileJobTempName(const QByteArray &name);
 // The message shown for an errno value.
 QString FileErrorText(int error);
 
+// Creates a folder in dir named base, or "base（n）" with the first n = 1,
+// 2, ... whose name no folder bears; created exclusively, so nothing that
+// exists is touched. Returns its path and its name in *name; empty when it
+// could not be made (an entry other than a folder holding the name stops
+// it too).
+QByteArray CreateNumberedFolder(const QByteArray &dir, const QString &base, QString *name = nullptr);
+
 // ---- undo ------------------------------------------------------------------
 
 // The last operation that can be undone (process-wide, thread-safe). Jobs

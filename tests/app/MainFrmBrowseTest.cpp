@@ -125,9 +125,16 @@ TEST_F(MainFormBrowse, ViewMenuCommands)
     EXPECT_EQ(list->ViewStyle(), vsReport);
     form->MainMenu()->FindAction("ListIcon1")->trigger();
     EXPECT_EQ(list->ViewStyle(), vsList);
+    // A sort item flips the ascending mark first: the same item twice
+    // reverses the order.
+    ASSERT_EQ(list->FileList()->SortDirection(list->FileList()->SortType()), 1);
     form->FindCommand("mnuSortBySize")->trigger();
     EXPECT_EQ(list->FileList()->SortType(), hcSize);
+    EXPECT_EQ(list->FileList()->SortDirection(hcSize), -1);
+    EXPECT_FALSE(form->FindCommand("mnuSortCheck")->isChecked());
+    form->FindCommand("mnuSortBySize")->trigger();
     EXPECT_EQ(list->FileList()->SortDirection(hcSize), 1);
+    EXPECT_TRUE(form->FindCommand("mnuSortCheck")->isChecked());
     form->FindCommand("mnuSortCheck")->trigger();
     EXPECT_EQ(list->FileList()->SortDirection(hcSize), -1);
     EXPECT_EQ(list->HeaderText(hcSize), "サイズ ▼");

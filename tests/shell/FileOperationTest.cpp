@@ -8,6 +8,7 @@
 #include "shell/Trash.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QThread>
 
 #include <sys/statfs.h>
@@ -409,4 +410,32 @@ TEST_F(FileOperationTest, QuestionsGoThroughTheSignalWhenNoHandlerIsSet)
     ASSERT_TRUE(job.Wait());
     EXPECT_TRUE(job.Succeeded());
     EXPECT_EQ(ReadBytes(FDst + "/a"), "new");
+}
+
+TEST_F(FileOperationTest, NumberedNewFolders)
+{
+    const QString base = QStringLiteral("新しいフォルダ");
+    const struct
+    {
+        QList<QByteArray> folders, files; // entries there before
+        const char *expected;             // "" when none is made
+    } cases[] = {
+        {{}, {}, "新しいフォルダ"},
+        {{"新しいフォルダ", "新しいフォルダ（1）"}, {}, "新しいフォルダ（2）"},
+        {{"新しいフォルダ", "新しいフォルダ（2）"}, {}, "新しいフォルダ（1）"}, // a gap is filled first
+        {{}, {"新しいフォルダ"}, ""},                                           // a file in the way is never touched
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const QByteArray dir = FDst + "/case";
+        ::mkdir(dir.constData(), 0755);
+        for (const QByteArray &f : c.folders) ::mkdir((dir + '/' + f).constData(), 0755);
+        for (const QByteArray &f : c.files) WriteBytes(dir + '/' + f, "keep");
+        QString name;
+        const QByteArray made = CreateNumberedFolder(dir, base, &name);
+        EXPECT_EQ(made, *c.expected ? dir + '/' + c.expected : QByteArray());
+        EXPECT_EQ(name, *c.expected ? QString::fromUtf8(c.expected) : QString());
+        for (const QByteArray &f : c.files) EXPECT_EQ(ReadBytes(dir + '/' + f), "keep");
+        QDir(DecodeFileName(dir)).removeRecursively();
+    }
 }

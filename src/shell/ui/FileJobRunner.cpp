@@ -13,6 +13,7 @@
 namespace {
 
 int g_running = 0;
+QList<QPointer<TFileJob>> g_jobs; // the jobs RunFileJob runs, innermost last
 TFileQuestionDialog g_dialog;
 
 // Error and no-trash questions: a message box with the job's answers.
@@ -63,10 +64,20 @@ bool FileJobsRunning()
     return g_running > 0;
 }
 
+void CancelFileJobs()
+{
+    const QList<QPointer<TFileJob>> jobs = g_jobs;
+    for (const QPointer<TFileJob> &job : jobs)
+        if (job) job->Cancel();
+    for (const QPointer<TFileJob> &job : jobs)
+        if (job) job->Wait();
+}
+
 bool RunFileJob(TFileJob *job, QWidget *owner, const QString &caption, bool silent)
 {
     if (!job) return false;
     ++g_running;
+    g_jobs.append(job);
     QPointer<QWidget> guard(owner);
     QPointer<TfrmFileProgress> progress;
     QEventLoop loop;
@@ -91,6 +102,7 @@ bool RunFileJob(TFileJob *job, QWidget *owner, const QString &caption, bool sile
     if (job->State() != TFileJobState::jsFinished && job->State() != TFileJobState::jsCancelled) loop.exec();
     job->Wait();
     delete progress.data();
+    g_jobs.removeOne(job);
     --g_running;
     return job->Succeeded();
 }

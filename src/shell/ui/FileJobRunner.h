@@ -20,6 +20,10 @@ bool RunFileJob(TFileJob *job, QWidget *owner, const QString &caption, bool sile
 
 // True while RunFileJob runs a job (the main window asks before closing).
 bool FileJobsRunning();
+// Cancels every job RunFileJob runs and waits until their workers have
+// stopped; each takes away what it had written of the item it was on.
+// Their RunFileJob calls return once the event loop runs again.
+void CancelFileJobs();
 
 // The answer to a question; tests replace the dialogs through this.
 using TFileQuestionDialog = std::function<TFileAnswer(QWidget *owner, const TFileQuestion &question)>;

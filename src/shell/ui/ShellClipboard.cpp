@@ -80,7 +80,12 @@ const QSet<QByteArray> &CutPathsOnClipboard()
         return true;
     }();
     Q_UNUSED(connected);
-    if (!valid) {
+    // The data's identity as well: a handler of dataChanged connected
+    // before this one may ask first.
+    static const QMimeData *seen = nullptr;
+    const QMimeData *now = QApplication::clipboard()->mimeData();
+    if (!valid || now != seen) {
+        seen = now;
         cache.clear();
         QList<QByteArray> paths;
         bool cut = false;

@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellPopupMenu.h"
 
+#include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListModel.h"
@@ -128,6 +129,7 @@ private:
 class TShellListDetailsView : public QTreeView
 {
 public:
+    bool Editing() const { return state() == EditingState; }
     explicit TShellListDetailsView(TShellListViewEx *owner) : QTreeView(owner), FOwner(owner)
     {
         setObjectName(QStringLiteral("ShellListDetails"));
@@ -181,6 +183,7 @@ private:
 class TShellListIconView : public QListView
 {
 public:
+    bool Editing() const { return state() == EditingState; }
     explicit TShellListIconView(TShellListViewEx *owner) : QListView(owner), FOwner(owner)
     {
         setObjectName(QStringLiteral("ShellListIcons"));
@@ -786,6 +789,11 @@ bool TShellListViewEx::EditFocused()
     return true;
 }
 
+bool TShellListViewEx::IsEditing() const
+{
+    return FViewStyle == vsReport ? FDetails->Editing() : FIcons->Editing();
+}
+
 bool TShellListViewEx::RenameRow(int row, const QString &newName)
 {
     TShellFileItem *item = FShellFileList->FileItem(row);
@@ -793,9 +801,13 @@ bool TShellListViewEx::RenameRow(int row, const QString &newName)
     if (newName == item->Caption()) return true;
     SuspendChangeNotify();
     int error = 0;
+    const QByteArray oldPath = item->PathBytes();
     const bool ok = item->Rename(newName, &error);
     ResumeChangeNotify();
     if (ok) {
+        // "元に戻す" gives the entry its old name back.
+        if (const QByteArray newPath = item->PathBytes(); !oldPath.isEmpty() && !newPath.isEmpty())
+            RecordRenameUndo(oldPath, newPath);
         const QModelIndex cell = FModel->index(row, 0);
         Q_EMIT FModel->dataChanged(cell, FModel->index(row, FModel->columnCount() - 1));
     } else {

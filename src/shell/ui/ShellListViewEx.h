@@ -186,6 +186,8 @@ public:
     // Renames the row's item (the name never replaces an existing entry);
     // the watchers are off meanwhile. False when refused.
     bool RenameRow(int row, const QString &newName);
+    // True while a row's caption is being edited in place.
+    bool IsEditing() const;
     // The context-menu entry point (file commands plug in here).
     void ShowPopupMenu(QPoint globalPos);
 

@@ -12,6 +12,7 @@
 #include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
 #include "shell/ui/ShellPopupMenu.h"
+#include "shell/ui/ShellTreeViewEx.h"
 #include "util/PathText.h"
 
 #include <QAbstractItemView>
@@ -105,6 +106,8 @@ bool TShellListViewEx::PopupForSelection(QPoint globalPos)
         break;
     case scDelete:
         if (!StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
+        // A deleted folder leaves the tree too.
+        if (FShellTreeView) FShellTreeView->RefreshFolder();
         break;
     case scRename: EditFocused(); break;
     case scCut: Repaint(); break; // the ghosted look of the cut rows

@@ -1,6 +1,7 @@
 #include "shell/ui/ShellTreeViewEx.h"
 
 #include "shell/BackgroundJobs.h"
+#include "shell/FileOperation.h"
 #include "shell/IconCache.h"
 #include "shell/ShellNamespace.h"
 #include "shell/ui/ShellComboBoxEx.h"
@@ -1211,9 +1212,13 @@ void TShellTreeViewEx::ApplyRename(TShellTreeNode *node, PItemIDList newPart, in
         return;
     }
     const bool wasExpanded = node->isExpanded();
+    const QByteArray oldPath = node->Data()->PathBytes();
     // The sub-folders' lists hold the old name: they are listed afresh.
     DeleteChildren(node);
     node->Data()->ReplacePartItemID(newPart);
+    // "元に戻す" gives the folder its old name back.
+    if (const QByteArray newPath = node->Data()->PathBytes(); !oldPath.isEmpty() && !newPath.isEmpty())
+        RecordRenameUndo(oldPath, newPath);
     PlaceAmongSiblings(node);
     node->Data()->SetOwner(node);
     UpDateFolder(node);
