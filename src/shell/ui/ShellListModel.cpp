@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListModel.h"
 
 #include "shell/IconCache.h"
+#include "shell/OwnerLink.h"
 #include "shell/ShellFileList.h"
 #include "shell/ShellNamespace.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -52,14 +53,11 @@ TShellListModel::TShellListModel(TShellListViewEx *view) : QAbstractTableModel(v
         QThreadPool::globalInstance()->start([self] {
             TShellFolder::PreloadTypeNames(); // waits for the first one
             g_typesReady.store(true, std::memory_order_release); // before the repaint asks
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (!self || !self->FShownWithoutTypes) return;
-                    self->FShownWithoutTypes = false;
-                    self->AllChanged();
-                },
-                Qt::QueuedConnection);
+            ApplicationLink()->Post([self](QObject *) {
+                if (!self || !self->FShownWithoutTypes) return;
+                self->FShownWithoutTypes = false;
+                self->AllChanged();
+            });
         });
     }
 }
