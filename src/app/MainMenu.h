@@ -41,8 +41,10 @@ struct TMenuItemDef
 // Every fixed item of the main menu, depth first (a menu's items follow it).
 const std::vector<TMenuItemDef> &MainMenuTable();
 
-// Shared actions used by menu items (and later by the file list's own menus):
-// name and caption.
+// Shared actions used by menu items, toolbars and the file list's menus:
+// name and caption. A name of the file list's action classes
+// (CreateShellAction, shell/ui/ShellActions.h) makes that class, which keeps
+// its own caption, hints and enabled rule.
 struct TSharedActionDef
 {
     const char *name;

@@ -1,39 +1,55 @@
 #include "shell/BackgroundJobs.h"
 
-#include <QPointer>
+#include "shell/OwnerLink.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-struct TBackgroundJobs::TShared
+// The jobs' way back to the owner; its lock and condition are for the jobs'
+// state, the link keeps its own.
+struct TBackgroundJobs::TShared : TOwnerLink
 {
     std::mutex lock;
     std::condition_variable finished;
-    QObject *owner = nullptr;                 // guarded by lock; null once the jobs object went
-    TBackgroundJobs *jobs = nullptr;          // guarded by lock; the same
+    TBackgroundJobs *jobs = nullptr;          // guarded by lock; null once the jobs object went
     std::vector<std::weak_ptr<TJob>> running; // guarded by lock
+
+    // On the owner's thread: runs done unless the job was handled meanwhile
+    // or the jobs object went.
+    void Deliver(const PJob &job);
 };
+
+void TBackgroundJobs::TShared::Deliver(const PJob &job)
+{
+    TBackgroundJobs *owner;
+    {
+        std::lock_guard guard(lock);
+        owner = jobs;
+    }
+    if (!owner || job->FHandled) return;
+    auto done = std::move(job->FDone);
+    owner->Handled(job);
+    if (done) done();
+}
 
 TBackgroundJobs::TBackgroundJobs(QObject *owner) : FShared(std::make_shared<TShared>())
 {
-    FShared->owner = owner;
+    FShared->Attach(owner);
     FShared->jobs = this;
 }
 
 TBackgroundJobs::~TBackgroundJobs()
 {
-    std::unique_lock guard(FShared->lock);
-    FShared->owner = nullptr;
-    FShared->jobs = nullptr;
-    for (const auto &weak : FShared->running)
-        if (PJob job = weak.lock()) job->FStop = true;
-    FShared->finished.wait_for(guard, std::chrono::milliseconds(WaitOnDestroyMs), [this] {
+    // After Detach no done call is queued; those queued before find jobs
+    // null.
+    FShared->Detach();
+    {
+        std::lock_guard guard(FShared->lock);
+        FShared->jobs = nullptr;
         for (const auto &weak : FShared->running)
-            if (PJob job = weak.lock(); job && !job->FFinished.load()) return false;
-        return true;
-    });
+            if (PJob job = weak.lock()) job->FStop = true;
+    }
+    FShared->WaitIdle(WaitOnDestroyMs);
 }
 
 TBackgroundJobs::PJob TBackgroundJobs::Start(std::function<void(const std::atomic_bool &)> work,
@@ -48,35 +64,16 @@ TBackgroundJobs::PJob TBackgroundJobs::Start(std::function<void(const std::atomi
         std::erase_if(FShared->running, [](const std::weak_ptr<TJob> &w) { return w.expired(); });
         FShared->running.push_back(job);
     }
-    auto body = [shared = FShared, job] {
+    FShared->Start([shared = FShared, job] {
         job->FWork(job->FStop);
         job->FWork = nullptr; // what the work held goes before it counts as finished
-        std::lock_guard guard(shared->lock);
-        job->FFinished = true;
-        shared->finished.notify_all();
-        if (QObject *owner = shared->owner) {
-            // An owner deleted before the call runs takes its queued calls along.
-            QMetaObject::invokeMethod(
-                owner,
-                [job, shared] {
-                    TBackgroundJobs *jobs;
-                    {
-                        std::lock_guard guard(shared->lock);
-                        jobs = shared->jobs;
-                    }
-                    if (!jobs || job->FHandled) return;
-                    auto done = std::move(job->FDone);
-                    jobs->Handled(job);
-                    if (done) done();
-                },
-                Qt::QueuedConnection);
+        {
+            std::lock_guard guard(shared->lock);
+            job->FFinished = true;
+            shared->finished.notify_all();
         }
-    };
-    try {
-        std::thread(body).detach();
-    } catch (const std::system_error &) {
-        body();
-    }
+        shared->Post([shared, job](QObject *) { shared->Deliver(job); });
+    });
     return job;
 }
 

@@ -5,7 +5,8 @@
 // The owner starts a job and may give it a little time (Wait): when it
 // finishes in time, the owner uses the result at once, as if the call had
 // been synchronous; otherwise the job's done callback runs later on the
-// owner's thread. A job stuck on a dead mount holds only its own thread.
+// owner's thread (posted through the jobs' TOwnerLink). A job stuck on a
+// dead mount holds only its own thread.
 //
 // Threads: every method is for the owner's thread. The work runs on the
 // job's thread and must not touch the owner; done runs on the owner's thread

@@ -73,7 +73,9 @@ bool TShellFileList::TFillJob::List()
 {
     if (folder->ListsPlainEntries() && KeepsEveryEntry()) {
         // Each entry is written straight into the store: no list is made,
-        // copied and freed per entry.
+        // copied and freed per entry. Its sort record is made while its
+        // name key is at hand.
+        prepared = doSort && TFileListSorter::CanPrepare(sort);
         return EnumFsEntries(
             folder->PathBytes(), flags,
             [this](quint8 kind, const TFsData &d, const char *name, int length) {
@@ -82,6 +84,7 @@ bool TShellFileList::TFillJob::List()
                 if (!item) return FsItemIDSize(length) == 0; // a name too long is skipped, no memory stops
                 TFileListSorter::SetKey(item, name, length, keys);
                 items.push_back(item);
+                if (prepared) prepared = TFileListSorter::Prepare(recs, item, kind, d, keys, sort);
                 if (early) MaybeHandOver();
                 return !cancel.load(std::memory_order_relaxed);
             },
@@ -115,6 +118,8 @@ void TShellFileList::TFillJob::MaybeHandOver()
     batch->keys.swap(keys);
     items.reserve(1000);
     streamed = true;
+    prepared = false; // the model sorts
+    recs.clear();
     // The model takes the items; nothing here touches them again.
     link->PostTo<TShellFileList>([batch](TShellFileList *list) { list->ApplyBatch(batch); });
 }
@@ -139,7 +144,11 @@ void TShellFileList::TFillJob::Fill()
             gone = true;
     }
     // Rows handed over early are sorted by the model, with the rest.
-    if (doSort && !streamed) TFileListSorter::Sort(items, keys, folder, sort);
+    if (doSort && !streamed) {
+        if (prepared && recs.size() == items.size()) TFileListSorter::SortPrepared(recs, items, keys, sort);
+        else TFileListSorter::Sort(items, keys, folder, sort);
+    }
+    std::vector<TSortRec>().swap(recs);
     if (!gone) diskKnown = ReadDiskSpace(path, diskFree, diskSize);
 }
 

@@ -63,6 +63,9 @@ struct TShellFileList::TFillJob : std::enable_shared_from_this<TShellFileList::T
     bool diskKnown = false;
     qint64 diskFree = 0;
     qint64 diskSize = 0;
+    // Sort records made while listing (while prepared), one per item.
+    std::vector<TSortRec> recs;
+    bool prepared = false;
     // Rows were handed over while listing: items holds the rest, unsorted.
     bool streamed = false;
     qint64 nextBatchAt = 0; // the worker's coarse clock, in ms

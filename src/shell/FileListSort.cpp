@@ -28,20 +28,12 @@ bool SameParams(const TSortParams &a, const TSortParams &b)
 
 namespace {
 
-// A sort record: 32 bytes, so that the partitions stream through the cache.
-// The item pointer carries the flags in its low bits (items are 8-aligned).
-enum : quintptr { kPlain = 1, kFolder = 2, kBrowsable = 4, kFlagMask = 7 };
-
-struct TSortRec
-{
-    qint64 key;      // the column's key (plain entries)
-    quint64 head[2]; // the name key's first 16 bytes, big-endian, zero-padded
-    quintptr tagged; // TShellFileItem * | flags
-
-    TShellFileItem *Item() const { return reinterpret_cast<TShellFileItem *>(tagged & ~quintptr(kFlagMask)); }
-    quintptr Flags() const { return tagged & kFlagMask; }
+enum : quintptr {
+    kPlain = TSortRec::kPlain,
+    kFolder = TSortRec::kFolder,
+    kBrowsable = TSortRec::kBrowsable,
+    kFlagMask = TSortRec::kFlagMask
 };
-static_assert(sizeof(TSortRec) == 32);
 
 // The first 16 bytes of a name key as two numbers that order like the bytes.
 // A key shorter than 16 bytes is padded with zeros; a key byte at the start
@@ -77,6 +69,42 @@ int NameTieBreak(PCItemIDList a, PCItemIDList b)
     c = std::memcmp(na, nb, size_t(qMin(la, lb)));
     if (c) return c < 0 ? -1 : 1;
     return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+} // namespace
+
+// Plain entries only: the order is strict (names differ), so the folders
+// and the files are sorted ascending on their own by a compare without the
+// flag tests, and a descending order is the ascending one reversed.
+void TFileListSorter::SortPlain(std::vector<TSortRec> &recs, const char *keyBase, int direction)
+{
+    auto less = [keyBase](const TSortRec &a, const TSortRec &b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        const TShellFileItem *ia = a.Item(), *ib = b.Item();
+        const int r =
+            NaturalCompareKeys(keyBase + ia->FKeyOffset, ia->FKeyLength, keyBase + ib->FKeyOffset, ib->FKeyLength);
+        return r ? r < 0 : NameTieBreak(ia->PartItemID(), ib->PartItemID()) < 0;
+    };
+    const auto files = std::partition(recs.begin(), recs.end(), [](const TSortRec &r) { return r.Flags() & kFolder; });
+    std::sort(recs.begin(), files, less);
+    std::sort(files, recs.end(), less);
+    if (direction < 0) std::reverse(recs.begin(), recs.end());
+}
+
+namespace {
+
+// The column's key of a plain entry (the type's rank is the caller's).
+qint64 PlainColumnKey(int lParam, bool folder, const TFsData &d, PCItemIDList part)
+{
+    switch (lParam) {
+    case 1: return folder ? 0 : d.size;
+    case 3: return d.mtime;
+    case 4:
+    case 6: return TShellFolder::FileAttributesOf(part);
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -162,14 +190,8 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
             const bool folderEntry = d.kind == ikFolder;
             if (folderEntry) flags |= kFolder | kBrowsable;
             KeyHead(keys.data() + item->FKeyOffset, item->FKeyLength, r.head);
-            switch (p.lParam) {
-            case 1: r.key = folderEntry ? 0 : d.size; break;
-            case 2: r.key = typeRank.value(item->TypeIndex()); break;
-            case 3: r.key = d.mtime; break;
-            case 4:
-            case 6: r.key = TShellFolder::FileAttributesOf(part); break;
-            default: break;
-            }
+            r.key =
+                p.lParam == hcType ? typeRank.value(item->TypeIndex()) : PlainColumnKey(p.lParam, folderEntry, d, part);
         } else if (p.bias && folder) {
             if (IsBrowsableFolder(folder->AttributesOf(part, iaFolder | iaBrowsable))) flags |= kBrowsable;
         }
@@ -203,31 +225,31 @@ void TFileListSorter::Sort(std::vector<TShellFileItem *> &items, std::string &ke
         }
         return r * p.direction;
     };
-    if (allPlain && !p.bias) {
-        // Plain entries only: the order is strict (names differ), so the
-        // folders and the files are sorted ascending on their own by a
-        // compare without the flag tests, and a descending order is the
-        // ascending one reversed.
-        auto less = [keyBase](const TSortRec &a, const TSortRec &b) {
-            if (a.key != b.key) return a.key < b.key;
-            if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-            if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-            const TShellFileItem *ia = a.Item(), *ib = b.Item();
-            const int r =
-                NaturalCompareKeys(keyBase + ia->FKeyOffset, ia->FKeyLength, keyBase + ib->FKeyOffset, ib->FKeyLength);
-            return r ? r < 0 : NameTieBreak(ia->PartItemID(), ib->PartItemID()) < 0;
-        };
-        const auto files =
-            std::partition(recs.begin(), recs.end(), [](const TSortRec &r) { return r.Flags() & kFolder; });
-        std::sort(recs.begin(), files, less);
-        std::sort(files, recs.end(), less);
-        if (p.direction < 0) std::reverse(recs.begin(), recs.end());
-    } else {
-        ListQuickSort(recs.data(), n, compare);
-    }
+    if (allPlain && !p.bias) SortPlain(recs, keyBase, p.direction);
+    else ListQuickSort(recs.data(), n, compare);
     for (qsizetype i = 0; i < n; ++i) {
         TShellFileItem *item = recs[size_t(i)].Item();
         items[size_t(i)] = item;
         item->FIndex = int(i);
     }
+}
+
+bool TFileListSorter::Prepare(std::vector<TSortRec> &recs, TShellFileItem *item, quint8 kind, const TFsData &d,
+                              const std::string &keys, const TSortParams &p)
+{
+    if (!item->FHasKey) return false;
+    const bool folder = kind == ikFolder;
+    TSortRec &r = recs.emplace_back();
+    r.key = PlainColumnKey(p.lParam, folder, d, item->PartItemID());
+    KeyHead(keys.data() + item->FKeyOffset, item->FKeyLength, r.head);
+    r.tagged = reinterpret_cast<quintptr>(item) | kPlain | (folder ? kFolder | kBrowsable : 0);
+    return true;
+}
+
+void TFileListSorter::SortPrepared(std::vector<TSortRec> &recs, std::vector<TShellFileItem *> &items,
+                                   const std::string &keys, const TSortParams &p)
+{
+    SortPlain(recs, keys.data(), p.direction);
+    items.resize(recs.size());
+    for (size_t i = 0; i < recs.size(); ++i) items[i] = recs[i].Item();
 }

@@ -30,6 +30,20 @@ struct TSortParams
 TSortParams MakeSortParams(THeaderCaption column, int direction, bool oldSort, TShItemIDType folderType);
 bool SameParams(const TSortParams &a, const TSortParams &b);
 
+// A sort record: 32 bytes, so that the partitions stream through the cache.
+// The item pointer carries the flags in its low bits (items are 8-aligned).
+struct TSortRec
+{
+    enum : quintptr { kPlain = 1, kFolder = 2, kBrowsable = 4, kFlagMask = 7 };
+    qint64 key;      // the column's key (plain entries)
+    quint64 head[2]; // the name key's first 16 bytes, big-endian, zero-padded
+    quintptr tagged; // TShellFileItem * | flags
+
+    TShellFileItem *Item() const { return reinterpret_cast<TShellFileItem *>(tagged & ~quintptr(kFlagMask)); }
+    quintptr Flags() const { return tagged & kFlagMask; }
+};
+static_assert(sizeof(TSortRec) == 32);
+
 struct TFileListSorter
 {
     // Makes the item's name key in keys when it is a plain entry without one.
@@ -45,4 +59,20 @@ struct TFileListSorter
     // Sorts the items and renumbers them (FIndex).
     static void Sort(std::vector<TShellFileItem *> &items, std::string &keys, const PShellFolder &folder,
                      const TSortParams &p);
+
+    // Records made while a folder is listed, so that its sort needs no
+    // second pass over the items: possible for plain entries in every
+    // column but the type, and not under the old rule's date bias.
+    static bool CanPrepare(const TSortParams &p) { return !p.bias && p.lParam != hcType; }
+    // The record of a plain entry whose name key was just made (false when
+    // it has none: such a list is sorted by Sort).
+    static bool Prepare(std::vector<TSortRec> &recs, TShellFileItem *item, quint8 kind, const TFsData &d,
+                        const std::string &keys, const TSortParams &p);
+    // Sorts prepared records and writes their items in order into items;
+    // the caller renumbers them.
+    static void SortPrepared(std::vector<TSortRec> &recs, std::vector<TShellFileItem *> &items, const std::string &keys,
+                             const TSortParams &p);
+
+private:
+    static void SortPlain(std::vector<TSortRec> &recs, const char *keyBase, int direction);
 };

@@ -5,7 +5,6 @@
 #include "util/PathText.h"
 
 #include <QMetaMethod>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -366,16 +365,16 @@ void TFileJob::RunBody()
 void TFileJob::Cancel()
 {
     FCancel = true;
-    QMutexLocker lock(&FLock);
-    FAnswerReady.wakeAll();
+    std::lock_guard lock(FLock);
+    FAnswerReady.notify_all();
 }
 
 void TFileJob::Answer(TFileAnswer answer)
 {
-    QMutexLocker lock(&FLock);
+    std::lock_guard lock(FLock);
     FAnswer = answer;
     FAnswered = true;
-    FAnswerReady.wakeAll();
+    FAnswerReady.notify_all();
 }
 
 TFileProgress TFileJob::Progress() const
@@ -385,32 +384,37 @@ TFileProgress TFileJob::Progress() const
     p.itemsTotal = FItemsTotal.load();
     p.bytesDone = FBytesDone.load();
     p.bytesTotal = FBytesTotal.load();
-    QMutexLocker lock(&FLock);
+    std::lock_guard lock(FLock);
     p.current = FCurrent;
     return p;
 }
 
 QList<QByteArray> TFileJob::Results() const
 {
-    QMutexLocker lock(&FLock);
+    std::lock_guard lock(FLock);
     return FResults;
 }
 
 void TFileJob::SetCurrent(const QByteArray &path)
 {
-    QMutexLocker lock(&FLock);
+    std::lock_guard lock(FLock);
     FCurrent = path;
 }
 
 void TFileJob::AddResult(const QByteArray &path)
 {
-    QMutexLocker lock(&FLock);
+    std::lock_guard lock(FLock);
     FResults.append(path);
 }
 
 TFileAnswer TFileJob::Ask(TFileQuestion q)
 {
-    QMutexLocker serial(&FAskLock);
+    std::lock_guard serial(FAskLock);
+    return AskLocked(q);
+}
+
+TFileAnswer TFileJob::AskLocked(const TFileQuestion &q)
+{
     if (Cancelled()) return TFileAnswer::faCancel;
     TFileAnswer a = TFileAnswer::faSkip;
     FState = TFileJobState::jsWaiting;
@@ -418,12 +422,12 @@ TFileAnswer TFileJob::Ask(TFileQuestion q)
         a = FHandler(q);
     } else if (isSignalConnected(QMetaMethod::fromSignal(&TFileJob::questionAsked))) {
         {
-            QMutexLocker lock(&FLock);
+            std::lock_guard lock(FLock);
             FAnswered = false;
         }
         Q_EMIT questionAsked(q);
-        QMutexLocker lock(&FLock);
-        while (!FAnswered && !FCancel.load()) FAnswerReady.wait(&FLock);
+        std::unique_lock lock(FLock);
+        FAnswerReady.wait(lock, [this] { return FAnswered || FCancel.load(); });
         a = FAnswered ? FAnswer : TFileAnswer::faCancel;
     }
     FState = TFileJobState::jsRunning;
@@ -433,7 +437,7 @@ TFileAnswer TFileJob::Ask(TFileQuestion q)
 
 TFileJob::TErrorChoice TFileJob::AskError(const QByteArray &path, int error, const QString &what)
 {
-    QMutexLocker serial(&FAskLock);
+    std::lock_guard serial(FAskLock);
     if (Cancelled()) return ecCancel;
     if (FSkipAllErrors) {
         MarkFailed();
@@ -444,7 +448,7 @@ TFileJob::TErrorChoice TFileJob::AskError(const QByteArray &path, int error, con
     q.source = path;
     q.error = error;
     q.message = what.arg(Shown(path)) + (error ? QStringLiteral("\n\n") + FileErrorText(error) : QString());
-    switch (Ask(q)) {
+    switch (AskLocked(q)) {
     case TFileAnswer::faRetry: return ecRetry;
     case TFileAnswer::faSkipAll: FSkipAllErrors = true; [[fallthrough]];
     case TFileAnswer::faSkip: MarkFailed(); return ecSkip;
@@ -491,7 +495,6 @@ void TCopyJob::Execute()
     // with many small files the disk's per-file work overlaps.
     FPool = std::make_unique<QThreadPool>();
     FPool->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
-    FSlots = std::make_unique<QSemaphore>(8);
     for (const TPair &p : FPairs) {
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
@@ -784,7 +787,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (err) what = QStringLiteral("'%1' を置けません。");
         }
         if (!err) {
-            QMutexLocker lock(&FListLock);
+            std::lock_guard lock(FListLock);
             FCreated.append({dpath, false});
             if (FMove) FCopiedLeaves.append({spath, false});
             AddDone(1, 0);
@@ -830,7 +833,7 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &
             if (err) ::unlinkat(ddir, temp.constData(), 0);
         }
         if (!err) {
-            QMutexLocker lock(&FListLock);
+            std::lock_guard lock(FListLock);
             FCreated.append({dpath, false});
             if (FMove) FCopiedLeaves.append({spath, false});
             AddDone(1, 0);
@@ -864,7 +867,7 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
         if (c == ecCancel) return ocCancelled;
     }
     if (!merge) {
-        QMutexLocker lock(&FListLock);
+        std::lock_guard lock(FListLock);
         FCreated.append({dpath, true});
     } else {
         CleanLeftoversOnce(target->fd, dpath);
@@ -896,7 +899,7 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
     }
     FlushCopies();
     if (FMove) {
-        QMutexLocker lock(&FListLock);
+        std::lock_guard lock(FListLock);
         FCopiedLeaves.append({spath, true});
     }
     AddDone(1, 0);
@@ -921,7 +924,7 @@ void TCopyJob::Submit(std::function<void()> task)
 void TCopyJob::FlushCopies()
 {
     if (FBatch.empty()) return;
-    FSlots->acquire();
+    FSlots.acquire();
     FPool->start([this, batch = std::move(FBatch)]() mutable {
         t_onPool = true;
         for (auto &task : batch) {
@@ -929,7 +932,7 @@ void TCopyJob::FlushCopies()
             task = nullptr; // lets go of the folders now: the last applies their times
         }
         t_onPool = false;
-        FSlots->release();
+        FSlots.release();
     });
     FBatch.clear();
 }
@@ -1250,13 +1253,13 @@ QByteArray CreateNumberedFolder(const QByteArray &dir, const QString &base, QStr
 // ---- undo ------------------------------------------------------------------------
 
 namespace {
-QMutex g_undoLock;
+std::mutex g_undoLock;
 TUndoRecord g_undo; // guarded by g_undoLock
 } // namespace
 
 void RecordUndo(const TUndoRecord &record)
 {
-    QMutexLocker lock(&g_undoLock);
+    std::lock_guard lock(g_undoLock);
     g_undo = record;
 }
 
@@ -1277,7 +1280,7 @@ void ClearUndo()
 
 TUndoRecord CurrentUndo()
 {
-    QMutexLocker lock(&g_undoLock);
+    std::lock_guard lock(g_undoLock);
     return g_undo;
 }
 
@@ -1301,7 +1304,7 @@ TFileJob *MakeUndoJob(QObject *parent)
 {
     TUndoRecord r;
     {
-        QMutexLocker lock(&g_undoLock);
+        std::lock_guard lock(g_undoLock);
         r = g_undo;
         g_undo = {};
     }

@@ -33,16 +33,16 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <semaphore>
 #include <vector>
 
 enum class TFileJobState { jsIdle, jsRunning, jsWaiting, jsCancelled, jsFinished };
@@ -166,13 +166,15 @@ protected:
 
 private:
     void RunBody();
+    // Ask with FAskLock held.
+    TFileAnswer AskLocked(const TFileQuestion &q);
 
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
-    mutable QMutex FLock;     // guards FCurrent, FResults, FAnswer, FAnswered
-    QRecursiveMutex FAskLock; // one question at a time (copies ask from pool threads)
-    QWaitCondition FAnswerReady;
+    mutable std::mutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
+    std::mutex FAskLock;      // one question at a time (copies ask from pool threads)
+    std::condition_variable FAnswerReady;
     QByteArray FCurrent;
     QList<QByteArray> FResults;
     TFileAnswer FAnswer = TFileAnswer::faCancel;
@@ -251,12 +253,12 @@ private:
     void WaitForCopies();
     std::vector<std::function<void()>> FBatch; // copies not yet handed to the pool (walking thread)
 
-    QMutex FListLock;              // guards FCreated and FCopiedLeaves (pool threads add)
+    std::mutex FListLock;          // guards FCreated and FCopiedLeaves (pool threads add)
     QList<TCreated> FCreated;      // entries written by this job, in order
     QList<TCreated> FCopiedLeaves; // sources fully copied during a cross-device move
     QList<QByteArray> FCleaned;    // folders already freed of leftovers (walking thread only)
     std::unique_ptr<QThreadPool> FPool;
-    std::unique_ptr<class QSemaphore> FSlots; // bounds the copies waiting to run
+    std::counting_semaphore<8> FSlots{8}; // bounds the copies waiting to run
 };
 
 // Deletes entries for good (folders with their contents).

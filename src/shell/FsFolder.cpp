@@ -91,7 +91,11 @@ protected:
             }
             writable = w;
         }
-        return FsEntryAttributes(e, ElementPathBytes(e), writable, !FNetwork, mask);
+        // The path is only needed to look for subfolders: the views ask
+        // the other bits of every row when they lay them out.
+        const bool precise = !FNetwork;
+        return FsEntryAttributes(e, precise && (mask & iaHasSubFolder) ? ElementPathBytes(e) : QByteArray(), writable,
+                                 precise, mask);
     }
 
     QString ElementDisplayName(PCItemIDList e, quint32 flags) const override

@@ -25,6 +25,7 @@ struct TShDirWatcher::Shared : ShWatcherShared
     std::atomic<int> openCount{0};
 
     static void Run(const std::shared_ptr<Shared> &s);
+    class Loop;
 };
 
 namespace {
@@ -49,188 +50,281 @@ QStringList NormalizedFolders(const QStringList &folders)
     return result;
 }
 
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
-}
-
 } // namespace
 
-void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
+// The watcher thread: its state and the steps of one round. It lives on the
+// thread's stack; other threads see only the shared state.
+class TShDirWatcher::Shared::Loop
 {
-    const uint32_t mask = ShInotifyMask(s->filter);
+public:
+    explicit Loop(std::shared_ptr<Shared> shared) : s(std::move(shared)), mask(ShInotifyMask(s->filter)) {}
+
+    // Until a stop request or a system failure; the thread's whole life.
+    // Without its wake descriptor nothing could reach the thread, not even
+    // a stop: it ends at once.
+    void Run()
+    {
+        if (s->wakeFd < 0) return End(false);
+        Arm();
+        const bool ok = RunRounds();
+        End(ok);
+    }
+
+private:
+    enum class TWake { Events, Stop, Failed };
+
+    bool RunRounds();
+    TWake Wait(pollfd (&fds)[2]);
+    int Timeout() const;
+    bool TakeRequests();
+    void Arm();
+    QStringList TakeList();
+    void DropUnlisted(const QStringList &list);
+    bool OpenInstance(const QStringList &list);
+    void AddWatches(const QStringList &list);
+    std::map<QString, int>::iterator DropWatch(std::map<QString, int>::iterator it);
+    void Forget(const QStringList &folders);
+    bool DrainEvents();
+    void TakeEvent(const inotify_event &ev);
+    void StartQuietPeriod();
+    void ReportIfQuiet(Clock::time_point now);
+    void DeliverDelayIfDue(Clock::time_point now);
+    void ReportLimit();
+    void End(bool ok);
+
+    const std::shared_ptr<Shared> s;
+    const uint32_t mask;
     int in = -1;
     std::map<QString, int> watchOf; // folder -> watch
     std::map<int, int> users;       // watch -> folders using it (one folder may be reached by two paths)
     bool limitReported = false;
-    bool burst = false, delayPending = false;
-    Clock::time_point burstEnd, delayEnd;
+    bool burst = false; // inside a burst of changes, until burstEnd
+    Clock::time_point burstEnd;
+    bool delayPending = false; // a delayed event is due at delayEnd
+    Clock::time_point delayEnd;
+    // Of the events being drained:
+    bool changed = false;
+    QStringList gone;
+};
 
-    auto reportLimit = [&] {
-        if (limitReported) return;
-        limitReported = true;
-        s->Post([](QObject *owner) {
-            auto *w = static_cast<TShDirWatcher *>(owner);
-            if (!w->FStopped && !w->FLimitReported) {
-                w->FLimitReported = true;
-                Q_EMIT w->watchLimitReached(w);
-            }
-        });
-    };
-    auto dropWatch = [&](std::map<QString, int>::iterator it) {
-        const int wd = it->second;
-        if (--users[wd] == 0) {
-            users.erase(wd);
-            inotify_rm_watch(in, wd);
-        }
-        return watchOf.erase(it);
-    };
-    auto forgetFolders = [&](const QStringList &gone) {
-        if (gone.isEmpty()) return;
-        std::lock_guard lock(s->section);
-        for (const QString &f : gone) s->folders.removeOne(f);
-    };
+void TShDirWatcher::Shared::Run(const std::shared_ptr<Shared> &s)
+{
+    Loop(s).Run();
+}
 
-    // Brings the watches in line with the list: only folders that left the
-    // list lose their watch and only new ones get one.
-    auto sync = [&] {
-        QStringList list;
-        {
-            std::lock_guard lock(s->section);
-            list = s->folders;
-            s->listChanged = false;
-        }
-        for (auto it = watchOf.begin(); it != watchOf.end();) {
-            if (list.contains(it->first)) ++it;
-            else it = dropWatch(it);
-        }
-        if (in < 0 && !list.isEmpty()) {
-            in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (in < 0) {
-                if (ShIsInotifyLimitError(errno)) reportLimit();
-                forgetFolders(list);
-                return;
-            }
-        }
-        QStringList failed;
-        for (const QString &folder : list) {
-            if (watchOf.count(folder)) continue;
-            const int wd = inotify_add_watch(in, EncodeFileName(folder).constData(), mask);
-            ++s->openCount;
-            if (wd < 0) {
-                if (ShIsInotifyLimitError(errno)) reportLimit();
-                failed << folder;
-                continue;
-            }
-            watchOf[folder] = wd;
-            ++users[wd];
-        }
-        forgetFolders(failed);
-    };
-
-    sync();
-    bool failed = false;
+bool TShDirWatcher::Shared::Loop::RunRounds()
+{
     for (;;) {
-        int timeout = -1;
-        if (burst) timeout = MsUntil(burstEnd);
-        if (delayPending) timeout = timeout < 0 ? MsUntil(delayEnd) : std::min(timeout, MsUntil(delayEnd));
         pollfd fds[2] = {{s->wakeFd, POLLIN, 0}, {in, POLLIN, 0}};
-        const int r = ::poll(fds, in >= 0 ? 2 : 1, timeout);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
+        switch (Wait(fds)) {
+        case TWake::Stop: return true;
+        case TWake::Failed: return false;
+        case TWake::Events: break;
         }
-        if (fds[0].revents & POLLIN) {
-            ShDrainWake(s->wakeFd);
-            bool listChanged;
-            {
-                std::lock_guard lock(s->section);
-                if (s->stop) break;
-                listChanged = s->listChanged;
-                if (s->delayRequested) {
-                    s->delayRequested = false;
-                    delayPending = true;
-                    delayEnd = Clock::now() + std::chrono::milliseconds(DelayMs);
-                }
-            }
-            if (listChanged) sync();
-        }
-        if (in >= 0 && (fds[1].revents & POLLIN)) {
-            bool changed = false;
-            QStringList gone;
-            const bool ok = ShReadInotifyEvents(in, [&](const inotify_event &ev) {
-                if (ev.mask & IN_Q_OVERFLOW) {
-                    changed = true;
-                    return;
-                }
-                if (!users.count(ev.wd)) return; // left over from a watch we dropped
-                if (ShInotifyEventMatches(s->filter, ev.mask)) changed = true;
-                if (ev.mask & IN_IGNORED) {
-                    // The folder is gone: the kernel dropped its watch.
-                    users.erase(ev.wd);
-                    for (auto it = watchOf.begin(); it != watchOf.end();) {
-                        if (it->second == ev.wd) {
-                            gone << it->first;
-                            it = watchOf.erase(it);
-                        } else {
-                            ++it;
-                        }
-                    }
-                }
-            });
-            if (!ok) {
-                failed = true;
-                break;
-            }
-            forgetFolders(gone);
-            if (changed) {
-                if (!burst) {
-                    std::lock_guard lock(s->section);
-                    s->changeing = true;
-                }
-                burst = true;
-                burstEnd = Clock::now() + std::chrono::milliseconds(QuietMs);
-            }
-        }
+        if (in >= 0 && (fds[1].revents & POLLIN) && !DrainEvents()) return false;
         const auto now = Clock::now();
-        if (burst && now >= burstEnd) {
-            burst = false;
-            {
-                std::lock_guard lock(s->section);
-                s->changeing = false;
-            }
-            s->Post([](QObject *owner) {
-                auto *w = static_cast<TShDirWatcher *>(owner);
-                if (!w->FStopped) Q_EMIT w->OnChangeNotify(w, QString());
-            });
-        }
-        if (delayPending && now >= delayEnd) {
-            delayPending = false;
-            TShDelayData data;
-            {
-                std::lock_guard lock(s->section);
-                data = std::move(s->delayData);
-                s->delayData.reset();
-            }
-            s->Post([data](QObject *owner) {
-                auto *w = static_cast<TShDirWatcher *>(owner);
-                if (!w->FStopped) Q_EMIT w->OnDelay(w, data);
-            });
+        ReportIfQuiet(now);
+        DeliverDelayIfDue(now);
+    }
+}
+
+// Waits for a request, an event or the end of a quiet period, and takes the
+// requests. fds[1] is looked at only while the instance is open.
+TShDirWatcher::Shared::Loop::TWake TShDirWatcher::Shared::Loop::Wait(pollfd (&fds)[2])
+{
+    for (;;) {
+        if (::poll(fds, in >= 0 ? 2 : 1, Timeout()) >= 0) break;
+        if (errno != EINTR) return TWake::Failed;
+    }
+    if ((fds[0].revents & POLLIN) && !TakeRequests()) return TWake::Stop;
+    return TWake::Events;
+}
+
+int TShDirWatcher::Shared::Loop::Timeout() const
+{
+    int timeout = -1;
+    if (burst) timeout = ShMsUntil(burstEnd);
+    if (delayPending) timeout = timeout < 0 ? ShMsUntil(delayEnd) : std::min(timeout, ShMsUntil(delayEnd));
+    return timeout;
+}
+
+// False on a stop request. A delayed event restarts its second; a new list
+// is armed at once.
+bool TShDirWatcher::Shared::Loop::TakeRequests()
+{
+    ShDrainWake(s->wakeFd);
+    bool listChanged;
+    {
+        std::lock_guard lock(s->section);
+        if (s->stop) return false;
+        listChanged = s->listChanged;
+        if (s->delayRequested) {
+            s->delayRequested = false;
+            delayPending = true;
+            delayEnd = Clock::now() + std::chrono::milliseconds(DelayMs);
         }
     }
+    if (listChanged) Arm();
+    return true;
+}
+
+// Brings the watches in line with the list: only folders that left the list
+// lose their watch and only new ones get one. Folders that cannot be watched
+// leave the list.
+void TShDirWatcher::Shared::Loop::Arm()
+{
+    const QStringList list = TakeList();
+    DropUnlisted(list);
+    if (!OpenInstance(list)) {
+        Forget(list);
+        return;
+    }
+    AddWatches(list);
+}
+
+QStringList TShDirWatcher::Shared::Loop::TakeList()
+{
+    std::lock_guard lock(s->section);
+    s->listChanged = false;
+    return s->folders;
+}
+
+void TShDirWatcher::Shared::Loop::DropUnlisted(const QStringList &list)
+{
+    for (auto it = watchOf.begin(); it != watchOf.end();) {
+        if (list.contains(it->first)) ++it;
+        else it = DropWatch(it);
+    }
+}
+
+// True when the instance is open, or not needed for an empty list.
+bool TShDirWatcher::Shared::Loop::OpenInstance(const QStringList &list)
+{
+    if (in >= 0 || list.isEmpty()) return true;
+    in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (in >= 0) return true;
+    if (ShIsInotifyLimitError(errno)) ReportLimit();
+    return false;
+}
+
+void TShDirWatcher::Shared::Loop::AddWatches(const QStringList &list)
+{
+    QStringList failed;
+    for (const QString &folder : list) {
+        if (watchOf.count(folder)) continue;
+        const int wd = inotify_add_watch(in, EncodeFileName(folder).constData(), mask);
+        ++s->openCount;
+        if (wd < 0) {
+            if (ShIsInotifyLimitError(errno)) ReportLimit();
+            failed << folder;
+            continue;
+        }
+        watchOf[folder] = wd;
+        ++users[wd];
+    }
+    Forget(failed);
+}
+
+std::map<QString, int>::iterator TShDirWatcher::Shared::Loop::DropWatch(std::map<QString, int>::iterator it)
+{
+    const int wd = it->second;
+    if (--users[wd] == 0) {
+        users.erase(wd);
+        inotify_rm_watch(in, wd);
+    }
+    return watchOf.erase(it);
+}
+
+void TShDirWatcher::Shared::Loop::Forget(const QStringList &folders)
+{
+    if (folders.isEmpty()) return;
+    std::lock_guard lock(s->section);
+    for (const QString &f : folders) s->folders.removeOne(f);
+}
+
+// Reads every waiting event; a change starts or prolongs the quiet period.
+// False on a read failure.
+bool TShDirWatcher::Shared::Loop::DrainEvents()
+{
+    changed = false;
+    gone.clear();
+    if (!ShReadInotifyEvents(in, [this](const inotify_event &ev) { TakeEvent(ev); })) return false;
+    Forget(gone);
+    if (changed) StartQuietPeriod();
+    return true;
+}
+
+void TShDirWatcher::Shared::Loop::TakeEvent(const inotify_event &ev)
+{
+    if (ev.mask & IN_Q_OVERFLOW) {
+        changed = true;
+        return;
+    }
+    if (!users.count(ev.wd)) return; // left over from a watch we dropped
+    if (ShInotifyEventMatches(s->filter, ev.mask)) changed = true;
+    if (!(ev.mask & IN_IGNORED)) return;
+    // The folder is gone: the kernel dropped its watch.
+    users.erase(ev.wd);
+    for (auto it = watchOf.begin(); it != watchOf.end();) {
+        if (it->second == ev.wd) {
+            gone << it->first;
+            it = watchOf.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TShDirWatcher::Shared::Loop::StartQuietPeriod()
+{
+    if (!burst) {
+        std::lock_guard lock(s->section);
+        s->changeing = true;
+    }
+    burst = true;
+    burstEnd = Clock::now() + std::chrono::milliseconds(QuietMs);
+}
+
+void TShDirWatcher::Shared::Loop::ReportIfQuiet(Clock::time_point now)
+{
+    if (!burst || now < burstEnd) return;
+    burst = false;
+    {
+        std::lock_guard lock(s->section);
+        s->changeing = false;
+    }
+    s->PostTo<TShDirWatcher>([](TShDirWatcher *w) { w->DeliverChange(); });
+}
+
+void TShDirWatcher::Shared::Loop::DeliverDelayIfDue(Clock::time_point now)
+{
+    if (!delayPending || now < delayEnd) return;
+    delayPending = false;
+    TShDelayData data;
+    {
+        std::lock_guard lock(s->section);
+        data = std::move(s->delayData);
+        s->delayData.reset();
+    }
+    s->PostTo<TShDirWatcher>([data](TShDirWatcher *w) { w->DeliverDelay(data); });
+}
+
+void TShDirWatcher::Shared::Loop::ReportLimit()
+{
+    if (limitReported) return;
+    limitReported = true;
+    s->PostTo<TShDirWatcher>([](TShDirWatcher *w) { w->DeliverLimit(); });
+}
+
+void TShDirWatcher::Shared::Loop::End(bool ok)
+{
     {
         std::lock_guard lock(s->section);
         s->changeing = false;
     }
     if (in >= 0) ::close(in);
-    if (failed) {
-        s->Post([](QObject *owner) {
-            auto *w = static_cast<TShDirWatcher *>(owner);
-            if (!w->FStopped) Q_EMIT w->OnTerminate(w);
-        });
-    }
+    in = -1;
+    if (!ok) s->PostTo<TShDirWatcher>([](TShDirWatcher *w) { w->DeliverTerminate(); });
 }
 
 TShDirWatcher::TShDirWatcher(const QStringList &Folders, uint32_t NotifyFilter, QObject *parent)
@@ -327,4 +421,26 @@ void TShDirWatcher::Stop()
 int TShDirWatcher::OpenCount() const
 {
     return FShared->openCount;
+}
+
+void TShDirWatcher::DeliverChange()
+{
+    if (!FStopped) Q_EMIT OnChangeNotify(this, QString());
+}
+
+void TShDirWatcher::DeliverDelay(const TShDelayData &data)
+{
+    if (!FStopped) Q_EMIT OnDelay(this, data);
+}
+
+void TShDirWatcher::DeliverLimit()
+{
+    if (FStopped || FLimitReported) return;
+    FLimitReported = true;
+    Q_EMIT watchLimitReached(this);
+}
+
+void TShDirWatcher::DeliverTerminate()
+{
+    if (!FStopped) Q_EMIT OnTerminate(this);
 }

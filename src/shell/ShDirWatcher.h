@@ -87,6 +87,12 @@ public:
     struct Shared;
 
 private:
+    // On the user-interface thread, for the watcher thread's reports.
+    void DeliverChange();
+    void DeliverDelay(const TShDelayData &data);
+    void DeliverLimit();
+    void DeliverTerminate();
+
     uint32_t FNotifyFillter;
     std::shared_ptr<Shared> FShared;
     std::thread FThread;

@@ -65,7 +65,10 @@ public:
     struct Shared;
 
 private:
+    // On the user-interface thread, for the watcher thread's reports.
     void Deliver(const QString &path);
+    void DeliverLimit();
+    void DeliverTerminate();
 
     uint32_t FNotifyFillter;
     std::shared_ptr<Shared> FShared;

@@ -68,6 +68,12 @@ bool ShIsDirectory(const QString &path)
     return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int ShMsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left < 0 ? 0 : int(left);
+}
+
 int ShMakeWakeFd()
 {
     return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

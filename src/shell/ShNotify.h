@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,10 @@ bool ShIsInotifyLimitError(int error);
 // True when the path names an existing directory (following symbolic
 // links). Paths are encoded with EncodeFileName.
 bool ShIsDirectory(const QString &path);
+
+// Milliseconds left until the deadline, rounded up; 0 once it has passed.
+// For the timeout of poll().
+int ShMsUntil(std::chrono::steady_clock::time_point deadline);
 
 // A non-blocking, close-on-exec eventfd used to wake a thread blocked in
 // poll(); -1 on failure. ShWake/ShDrainWake write and read it.

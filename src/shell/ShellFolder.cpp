@@ -4,10 +4,13 @@
 #include "util/NaturalCompare.h"
 #include "util/PathText.h"
 
+#include <QByteArrayView>
+#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <mutex>
 #include <string>
@@ -88,17 +91,57 @@ int TypeOfMime(const QMimeType &type)
     return index;
 }
 
+bool IsLiteralGlob(const QString &glob)
+{
+    return !glob.contains(u'*') && !glob.contains(u'?') && !glob.contains(u'[');
+}
+
+// The literal globs of the MIME directories' "globs2" files (lines
+// "weight:type:glob[:flags]"), which the database's caches are built from.
+// False when a MIME directory has none: the database then reads its XML.
+bool ReadLiteralGlobFiles(QSet<QString> &out)
+{
+    const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                       QStandardPaths::LocateDirectory);
+    if (dirs.isEmpty()) return false;
+    for (const QString &dir : dirs) {
+        QFile file(dir + QLatin1String("/globs2"));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray data = file.readAll();
+        for (qsizetype at = 0; at < data.size();) {
+            qsizetype end = data.indexOf('\n', at);
+            if (end < 0) end = data.size();
+            const QByteArrayView line = QByteArrayView(data).sliced(at, end - at);
+            at = end + 1;
+            if (line.isEmpty() || line.front() == '#') continue;
+            const qsizetype type = line.indexOf(':');
+            const qsizetype glob = type < 0 ? -1 : line.indexOf(':', type + 1);
+            if (glob < 0) continue;
+            QByteArrayView pattern = line.sliced(glob + 1);
+            if (const qsizetype flags = pattern.indexOf(':'); flags >= 0) pattern = pattern.first(flags);
+            const QString text = QString::fromUtf8(pattern);
+            if (!text.isEmpty() && IsLiteralGlob(text)) out.insert(text.toLower());
+        }
+    }
+    return true;
+}
+
 // File names that MIME glob patterns name whole ("Makefile", "README"), in
 // lower case. Names without an extension are looked up only when they are
-// one of these: everything else would cost a full glob match per name.
+// one of these: everything else would cost a full glob match per name. Only
+// a filter: a name it lets through too many is still typed by the database.
 const QSet<QString> &LiteralGlobNames()
 {
     static const QSet<QString> names = [] {
         QSet<QString> out;
+        // Asking every type for its patterns parses the whole XML database
+        // (a good part of a second); the glob files say the same at once.
+        if (ReadLiteralGlobFiles(out)) return out;
+        out.clear();
         QMimeDatabase db;
         for (const QMimeType &type : db.allMimeTypes())
             for (const QString &glob : type.globPatterns())
-                if (!glob.contains(u'*') && !glob.contains(u'?') && !glob.contains(u'[')) out.insert(glob.toLower());
+                if (IsLiteralGlob(glob)) out.insert(glob.toLower());
         return out;
     }();
     return names;

@@ -227,12 +227,19 @@ TEST_F(ShellFileListTest, SortAgreesWithTheFolderOrderInEveryColumn)
                 list.SetSortDirection(column, direction);
                 list.Sort(column);
                 EXPECT_EQ(list.SortType(), column);
-                for (int i = 0; i + 1 < list.Count(); ++i) {
-                    TShellFileItem *a = list.FileItem(i), *b = list.FileItem(i + 1);
-                    ASSERT_LT(ReferenceCompare(list, a, b, column), 0)
-                        << "column " << c << " dir " << direction << " old " << oldSort << ": "
-                        << a->Caption().toStdString() << " before " << b->Caption().toStdString();
-                    ASSERT_EQ(a->Index(), i);
+                // The re-sort of the rows, then the sort of a refill (records
+                // made while listing).
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass == 1) {
+                        ASSERT_EQ(list.RefillNow(), int(std::size(files)) + 5);
+                    }
+                    for (int i = 0; i + 1 < list.Count(); ++i) {
+                        TShellFileItem *a = list.FileItem(i), *b = list.FileItem(i + 1);
+                        ASSERT_LT(ReferenceCompare(list, a, b, column), 0)
+                            << "column " << c << " dir " << direction << " old " << oldSort << " pass " << pass << ": "
+                            << a->Caption().toStdString() << " before " << b->Caption().toStdString();
+                        ASSERT_EQ(a->Index(), i);
+                    }
                 }
             }
         }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -149,6 +150,34 @@ TEST_F(ShellNamespaceTest, EnumeratesBadInputsWithoutHangingOrLosingNames)
         },
         &stop);
     EXPECT_EQ(seen, 0);
+}
+
+TEST_F(ShellNamespaceTest, NamesWithoutExtensionTypedByWholeNameGlobs)
+{
+    // Names that a MIME glob names whole get that type, in any case; other
+    // names without an extension are plain files.
+    const QByteArray dir = Make("globs");
+    ASSERT_EQ(::mkdir(dir, 0755), 0);
+    QMimeDatabase db;
+    const struct
+    {
+        const char *name;
+        const char *mime; // nullptr: no type of its own
+    } cases[] = {{"Makefile", "text/x-makefile"},
+                 {"makefile", "text/x-makefile"},
+                 {"GNUmakefile", "text/x-makefile"},
+                 {"zzz-no-such-glob", nullptr}};
+    for (const auto &c : cases) WriteFile(dir + '/' + c.name);
+    PShellFolder folder = FolderOf(dir);
+    ASSERT_TRUE(folder);
+    auto all = List(folder, SHCONTF_NONFOLDERS);
+    for (const auto &c : cases) {
+        const QMimeType type = c.mime ? db.mimeTypeForName(QString::fromLatin1(c.mime)) : QMimeType();
+        if (c.mime && !type.isValid()) continue; // not in this system's database
+        const QString expected = c.mime ? type.comment() : QStringLiteral("ファイル");
+        EXPECT_EQ(folder->TypeNameOf(all.value(c.name)).toStdString(), expected.toStdString()) << c.name;
+    }
+    FreeAll(all);
 }
 
 TEST_F(ShellNamespaceTest, UnreadableFolderListsNothingAndFails)

@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListModel.h"
 
 #include "shell/IconCache.h"
+#include "shell/OwnerLink.h"
 #include "shell/ShellFileList.h"
 #include "shell/ShellNamespace.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -37,9 +38,9 @@ bool IsTrashItem(TShellFileItem *item)
 
 TShellListModel::TShellListModel(TShellListViewEx *view) : QAbstractTableModel(view), FView(view)
 {
-    // The MIME database takes a good fraction of a second to load; until it
-    // is in, type texts stay empty and icons generic, and every view is
-    // repainted when it arrives.
+    // The MIME database can take a while to load (a cold disk cache); until
+    // it is in, type texts stay empty and icons generic, and a view that
+    // showed rows so is repainted when it arrives.
     static std::once_flag once;
     std::call_once(once, [] {
         QThreadPool::globalInstance()->start([] {
@@ -51,12 +52,12 @@ TShellListModel::TShellListModel(TShellListViewEx *view) : QAbstractTableModel(v
         QPointer<TShellListModel> self(this);
         QThreadPool::globalInstance()->start([self] {
             TShellFolder::PreloadTypeNames(); // waits for the first one
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (self) self->AllChanged();
-                },
-                Qt::QueuedConnection);
+            g_typesReady.store(true, std::memory_order_release); // before the repaint asks
+            ApplicationLink()->Post([self](QObject *) {
+                if (!self || !self->FShownWithoutTypes) return;
+                self->FShownWithoutTypes = false;
+                self->AllChanged();
+            });
         });
     }
 }
@@ -167,7 +168,10 @@ QString TShellListModel::CellText(int row, int column) const
     case hcName: return item->Caption();
     case hcSize: return item->SizeText();
     case hcType:
-        if (!TypesReady() && !item->IsFolder()) return {};
+        if (!TypesReady() && !item->IsFolder()) {
+            FShownWithoutTypes = true;
+            return {};
+        }
         return item->TypeName();
     case hcLastWrite: return IsTrashItem(item) ? TrashDeletionText(item) : item->LastWrite();
     case hcAttr:
@@ -197,9 +201,11 @@ QVariant TShellListModel::data(const QModelIndex &index, int role) const
         if (column != 0) return {};
         TShellFileItem *item = FView->FileList()->FileItem(row);
         if (!item) return {};
-        if (!TypesReady() && !item->IsFolder())
+        if (!TypesReady() && !item->IsFolder()) {
+            FShownWithoutTypes = true;
             return IconOf(TIconCache::Instance().IndexOf(QStringLiteral("text-x-generic"),
                                                          QString::fromUtf16(IconNames::Unknown)));
+        }
         const int icon = item->ImageIndex();
         if (icon < 0) {
             Q_EMIT const_cast<TShellListModel *>(this)->iconsPending();

@@ -8,7 +8,8 @@
 //
 // Texts that need the MIME database (type names, icons by type) are left
 // empty until the process-wide type preload is done, so the first rows show
-// at once; the views repaint when it finishes.
+// at once; the views repaint when it finishes, if they showed any row
+// without its type meanwhile.
 //
 // Threads: user-interface thread only.
 
@@ -64,4 +65,7 @@ private:
     int FRows = 0;
     int FColumns = 5;
     mutable QHash<const TShellFileItem *, QString> FTrashDates; // until the next reset
+    // A cell was answered without its type (empty text, generic icon) before
+    // the types were in: the views are repainted when they are.
+    mutable bool FShownWithoutTypes = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/MsgBox.h"
 #include "shell/FileOperation.h"
+#include "shell/OwnerLink.h"
 #include "util/PathText.h"
 
 #include <QCheckBox>
@@ -71,7 +72,8 @@ QString TfrmProperties::SizeWithBytes(qint64 bytes)
         .arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat), locale.toString(bytes));
 }
 
-TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent) : QDialog(parent), FPaths(paths)
+TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent)
+    : QDialog(parent), FPaths(paths), FLink(std::make_shared<TOwnerLink>(this))
 {
     setObjectName(QStringLiteral("frmProperties"));
     const QString firstName =
@@ -150,6 +152,7 @@ TfrmProperties::TfrmProperties(const QList<QByteArray> &paths, QWidget *parent) 
 
 TfrmProperties::~TfrmProperties()
 {
+    FLink->Detach();
     FStop = true;
     if (FWorker) {
         FWorker->wait();
@@ -171,7 +174,7 @@ void TfrmProperties::StartSum()
     FSumming = true;
     lblSize->setText(QStringLiteral("計算しています..."));
     const QList<QByteArray> paths = FPaths;
-    FWorker = QThread::create([this, paths] {
+    FWorker = QThread::create([this, paths, link = FLink] {
         TTreeSize total;
         qint64 lastReport = 0;
         for (const QByteArray &p : paths) {
@@ -179,12 +182,12 @@ void TfrmProperties::StartSum()
                 // A report now and then keeps the window alive on big trees.
                 if (now.files + now.folders - lastReport < 2000) return;
                 lastReport = now.files + now.folders;
-                QMetaObject::invokeMethod(
-                    this, [this, now] { SumProgress(now.files, now.folders, now.bytes, false); }, Qt::QueuedConnection);
+                link->PostTo<TfrmProperties>(
+                    [now](TfrmProperties *dialog) { dialog->SumProgress(now.files, now.folders, now.bytes, false); });
             });
         }
-        QMetaObject::invokeMethod(
-            this, [this, total] { SumProgress(total.files, total.folders, total.bytes, true); }, Qt::QueuedConnection);
+        link->PostTo<TfrmProperties>(
+            [total](TfrmProperties *dialog) { dialog->SumProgress(total.files, total.folders, total.bytes, true); });
     });
     FWorker->start();
 }

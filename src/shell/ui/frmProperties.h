@@ -5,17 +5,19 @@
 // the user may (one entry of the user's own, or any entry for root).
 //
 // Threads: user-interface thread only; the size sum runs on its own thread
-// and reports back by queued calls.
+// and reports back through the window's TOwnerLink.
 
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
 
 #include <atomic>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QThread;
+class TOwnerLink;
 
 class TfrmProperties : public QDialog
 {
@@ -47,4 +49,5 @@ private:
     bool FSumming = false;
     std::atomic_bool FStop{false};
     QThread *FWorker = nullptr;
+    std::shared_ptr<TOwnerLink> FLink; // the size sum's way back
 };
