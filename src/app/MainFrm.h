@@ -374,8 +374,6 @@ private:
     void s_UpdateFileActions();
     // What follows a command chosen in a tree folder's merged context menu.
     void s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected);
-    void s_GhostCutTreeNodes();
-    QList<quint64> m_cutTreeNodes; // keys of tree nodes shown cut
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
     void FormCreate();
     void FormShow();

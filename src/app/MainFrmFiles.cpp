@@ -148,8 +148,6 @@ void TMainForm::BuildFiles()
             m_sOpenDir.clear(); // no later command takes it for a folder picked now
             tree->SetDropHighlighted(nullptr);
         });
-        // Cut folders look ghosted until the clipboard holds something else.
-        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { s_GhostCutTreeNodes(); });
     }
 
     // Files dropped on the address box: the folder of each is opened in a
@@ -301,28 +299,12 @@ void TMainForm::s_TreePopupResult(int result, quint64 key, quint64 parentKey, bo
     case scRename:
         if (node) tree->BeginRename(node);
         break;
-    case scCut:
-        if (node) m_cutTreeNodes.append(key);
-        s_GhostCutTreeNodes();
-        break;
+    // A cut folder is ghosted by the tree itself, from the clipboard.
     default: break;
-    }
-}
-
-void TMainForm::s_GhostCutTreeNodes()
-{
-    if (!ShellTreeViewEx) return;
-    const QSet<QByteArray> &cut = CutPathsOnClipboard();
-    const QColor ghost = ShellTreeViewEx->palette().color(QPalette::Disabled, QPalette::Text);
-    for (qsizetype i = m_cutTreeNodes.size() - 1; i >= 0; --i) {
-        TShellTreeNode *node = ShellTreeViewEx->NodeByKey(m_cutTreeNodes[i]);
-        const bool isCut = node && node->IsValid() && cut.contains(node->Data()->PathBytes());
-        if (node) node->setData(0, Qt::ForegroundRole, isCut ? QVariant(ghost) : QVariant());
-        if (!isCut) m_cutTreeNodes.removeAt(i);
     }
 }
 
 bool TMainForm::IsTreeNodeGhosted(const TShellTreeNode *node) const
 {
-    return node && m_cutTreeNodes.contains(node->Key());
+    return node && ShellTreeViewEx && ShellTreeViewEx->IsCut(node);
 }

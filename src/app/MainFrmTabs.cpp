@@ -436,7 +436,15 @@ void TMainForm::ConnectTabCommands()
     set("mnuHdnUpDir", [this] {
         const QString from = m_sCurrentDir;
         const QString parent = ParentFolder(from);
-        if (parent.isEmpty()) return;
+        if (parent.isEmpty()) {
+            // No folder above (the root of the file system, a virtual
+            // folder): the tree's parent node, the computer for "/"; nothing
+            // at the top node.
+            TShellTreeNode *node = ShellTreeViewEx->Selected();
+            if (node && node != ShellTreeViewEx->RootNode() && node->ParentNode())
+                ShellTreeViewEx->SelectNode(node->ParentNode());
+            return;
+        }
         ChangeFolder(parent);
         if (from.size() > 1) FocusItemByCaption(from.mid(from.lastIndexOf(QLatin1Char('/')) + 1));
     });

@@ -290,4 +290,68 @@ TEST_F(DragAndDropTest, FilesDroppedOnTheComboBoxGoToItsFolder)
     EXPECT_FALSE(DropAt(&combo, at, &text));
 }
 
+// The drag events of the list and the combo box: a refused enter keeps the
+// files out until they leave; an accepted drag reports its moves and its
+// leaving once.
+template <class View, class Item>
+void CheckDragEvents(View &view, QWidget *target, QPoint at, QMimeData *data, const QByteArray &landed)
+{
+    bool accept = false;
+    int enters = 0, overs = 0, leaves = 0;
+    QObject::connect(&view, &View::OnShDragEnter,
+                     [&](QObject *sender, const QMimeData *d, Qt::KeyboardModifiers, int, int, bool &a) {
+                         EXPECT_EQ(sender, &view);
+                         EXPECT_EQ(d, data);
+                         ++enters;
+                         a = accept;
+                     });
+    QObject::connect(&view, &View::OnShDragOver, [&](QObject *, Item *, Qt::KeyboardModifiers, int, int) { ++overs; });
+    QObject::connect(&view, &View::OnShDragLeave, [&](QObject *) { ++leaves; });
+
+    EXPECT_FALSE(DropAt(target, at, data, Qt::ControlModifier));
+    RunEventsFor(50);
+    EXPECT_FALSE(::access(landed, F_OK) == 0) << "a refused drag drops nothing";
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(overs, 0);
+
+    accept = true;
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    EXPECT_EQ(enters, 2);
+    EXPECT_GE(overs, 1);
+    EXPECT_EQ(leaves, 1);
+
+    EXPECT_TRUE(DropAt(target, at, data, Qt::ControlModifier));
+    EXPECT_TRUE(WaitUntil([&] { return ::access(landed, F_OK) == 0; }));
+    EXPECT_EQ(leaves, 1) << "a drop is no leave";
+}
+
+TEST_F(DragAndDropTest, DragEventsLetTheOwnerRefuseFilesOnListAndComboBox)
+{
+    {
+        TShellListViewEx view;
+        view.resize(500, 300);
+        view.show();
+        view.SetPath(DecodeFileName(FDst));
+        ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }));
+        auto data = DragOf({"a.txt"}, Qt::LeftButton);
+        CheckDragEvents<TShellListViewEx, TShellFileItem>(view, view.ItemView()->viewport(), QPoint(250, 150),
+                                                          data.get(), FDst + "/a.txt");
+    }
+    ::mkdir(FRoot + "/dst2", 0755);
+    TShellComboBoxEx combo;
+    combo.InitData();
+    combo.show();
+    combo.SetPath(DecodeFileName(FRoot + "/dst2"));
+    auto data = DragOf({"b.txt"}, Qt::LeftButton);
+    CheckDragEvents<TShellComboBoxEx, TShellComboItem>(combo, &combo, combo.rect().center(), data.get(),
+                                                       FRoot + "/dst2/b.txt");
+}
+
 } // namespace

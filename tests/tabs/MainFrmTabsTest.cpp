@@ -395,6 +395,24 @@ TEST_F(TabsFixture, FilesDroppedOnTheAddressBoxOpenTheirFolders)
     EXPECT_FALSE(QFile::exists(a + "/f.txt")) << "nothing is copied";
 }
 
+TEST_F(TabsFixture, UpFromTheFileSystemRootGoesUpTheTree)
+{
+    Options({{"ChangeOpenTab", "0"}});
+    auto form = Start({"/"});
+    TShellTreeViewEx *tree = form->ShellTreeViewEx;
+    ASSERT_TRUE(tree->Selected());
+    TShellTreeNode *rootOfFiles = tree->Selected();
+    ASSERT_TRUE(rootOfFiles->ParentNode());
+    const QString computer = rootOfFiles->ParentNode()->text(0);
+    Run(*form, "mnuHdnUpDir");
+    ASSERT_TRUE(tree->Selected());
+    EXPECT_EQ(tree->Selected()->text(0), computer);
+    Run(*form, "mnuHdnUpDir");
+    EXPECT_EQ(tree->Selected(), tree->RootNode());
+    Run(*form, "mnuHdnUpDir"); // the top node: nothing happens
+    EXPECT_EQ(tree->Selected(), tree->RootNode());
+}
+
 TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
 {
     const QString top = Folder("top"), mid = Folder("top/mid"), low = Folder("top/mid/low");

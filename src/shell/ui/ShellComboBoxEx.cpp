@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -215,16 +216,41 @@ QByteArray TShellComboBoxEx::DropFolder() const
 
 void TShellComboBoxEx::dragEnterEvent(QDragEnterEvent *event)
 {
-    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(event->position().toPoint()));
+    const QPoint pos = event->position().toPoint();
+    bool accept = true;
+    Q_EMIT OnShDragEnter(this, event->mimeData(), event->modifiers(), pos.x(), pos.y(), accept);
+    FDragRefused = !accept;
+    if (FDragRefused) {
+        event->ignore();
+        return;
+    }
+    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(pos));
 }
 
 void TShellComboBoxEx::dragMoveEvent(QDragMoveEvent *event)
 {
-    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(event->position().toPoint()));
+    if (FDragRefused) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    Q_EMIT OnShDragOver(this, FShellComboList->ComboItem(currentIndex()), event->modifiers(), pos.x(), pos.y());
+    TakeFolderDrop(event, DropFolder(), this, mapToGlobal(pos));
+}
+
+void TShellComboBoxEx::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+    const bool refused = std::exchange(FDragRefused, false);
+    if (!refused) Q_EMIT OnShDragLeave(this);
 }
 
 void TShellComboBoxEx::dropEvent(QDropEvent *event)
 {
+    if (std::exchange(FDragRefused, false)) {
+        event->ignore();
+        return;
+    }
     const QPoint pos = event->position().toPoint();
     TakeFolderDrop(event, DropFolder(), this, mapToGlobal(pos), [&] {
         bool defaultAction = true;

@@ -143,11 +143,18 @@ Q_SIGNALS:
     // DropFolder; DefaultAction false keeps it from running.
     void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellComboItem *Item, Qt::KeyboardModifiers Shift, int X,
                       int Y, bool &DefaultAction);
+    // Files came over the box; Accept false refuses them until they leave.
+    void OnShDragEnter(QObject *Sender, const QMimeData *Data, Qt::KeyboardModifiers Shift, int X, int Y, bool &Accept);
+    // Files move over the box; Item is the selected item they would go to.
+    void OnShDragOver(QObject *Sender, TShellComboItem *Item, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The files left the box without being dropped.
+    void OnShDragLeave(QObject *Sender);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -156,6 +163,8 @@ private:
 
     bool FIncludeHidden = true;
     bool FInitialized = false;
+    // The drag over the box was refused by OnShDragEnter.
+    bool FDragRefused = false;
     TShVirtuaItems FShVirtuaItems{itBitBucket, itNetWork};
     std::unique_ptr<TShellComboList> FShellComboList;
     TShellTreeViewEx *FShellTreeView = nullptr;

@@ -267,6 +267,13 @@ Q_SIGNALS:
     // Before a drop is carried out; DefaultAction false keeps it from running.
     void OnShDragDrop(QObject *Sender, const QMimeData *Data, TShellFileItem *Item, Qt::KeyboardModifiers Shift, int X,
                       int Y, bool &DefaultAction);
+    // Files came over the list; Accept false refuses them until they leave.
+    void OnShDragEnter(QObject *Sender, const QMimeData *Data, Qt::KeyboardModifiers Shift, int X, int Y, bool &Accept);
+    // Files move over the list; Item is the folder row they would go to
+    // (nothing for the list's own folder or no target).
+    void OnShDragOver(QObject *Sender, TShellFileItem *Item, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The files left the list without being dropped.
+    void OnShDragLeave(QObject *Sender);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -295,6 +302,8 @@ private:
     bool PopupForSelection(QPoint globalPos);
     class TListDropFilter *FDropFilter = nullptr;
     int FDropRow = -1;
+    // The drag over the list was refused by OnShDragEnter.
+    bool FDragRefused = false;
 
     friend class TShellListModel;
     friend class TShellListDetailsView;

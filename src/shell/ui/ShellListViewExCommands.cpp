@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <utility>
 
 class TListDropFilter : public QObject
 {
@@ -216,13 +217,26 @@ bool TShellListViewEx::HandleDragEvent(QWidget *viewport, QEvent *event)
     if (viewport != ItemView()->viewport()) return false;
     if (event->type() == QEvent::DragLeave) {
         FDropRow = -1;
+        if (!std::exchange(FDragRefused, false)) Q_EMIT OnShDragLeave(this);
         return true;
     }
     auto *e = static_cast<QDropEvent *>(event);
     const QPoint pos = e->position().toPoint();
+    if (event->type() == QEvent::DragEnter) {
+        bool accept = true;
+        Q_EMIT OnShDragEnter(this, e->mimeData(), e->modifiers(), pos.x(), pos.y(), accept);
+        FDragRefused = !accept;
+    }
+    if (FDragRefused) {
+        if (event->type() == QEvent::Drop) FDragRefused = false;
+        e->ignore();
+        return true;
+    }
     int row = -1;
     const QByteArray folder = EncodeFileName(DropFolderAt(pos, &row));
     FDropRow = event->type() == QEvent::Drop ? -1 : row;
+    if (event->type() != QEvent::Drop)
+        Q_EMIT OnShDragOver(this, row >= 0 ? FShellFileList->FileItem(row) : nullptr, e->modifiers(), pos.x(), pos.y());
     if (event->type() != QEvent::Drop) {
         // Scrolls when the pointer is within a line of an edge.
         QAbstractItemView *view = ItemView();
