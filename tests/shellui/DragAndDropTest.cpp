@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 void Mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at)
@@ -109,9 +111,9 @@ TEST_F(DragAndDropTest, ListDragsStartPastFivePixelsWithEitherButtonAndTheRightM
     QWidget *viewport = items->viewport();
     const QPoint onRow = items->visualRect(view.Model()->index(0, 0)).center();
 
-    QList<Qt::MouseButton> begun;
+    std::vector<Qt::MouseButton> begun;
     QObject::connect(&view, &TShellListViewEx::OnShBeginDrag, [&](QObject *, Qt::MouseButton button, bool &canDrag) {
-        begun << button;
+        begun.push_back(button);
         canDrag = false; // no real drag loop here
     });
     int menus = 0;
@@ -131,7 +133,7 @@ TEST_F(DragAndDropTest, ListDragsStartPastFivePixelsWithEitherButtonAndTheRightM
     for (const auto &c : cases) {
         begun.clear();
         PressMoveRelease(viewport, onRow, c.button, c.delta, c.held);
-        EXPECT_EQ(begun, c.starts ? QList<Qt::MouseButton>{c.button} : QList<Qt::MouseButton>{})
+        EXPECT_EQ(begun, c.starts ? std::vector<Qt::MouseButton>{c.button} : std::vector<Qt::MouseButton>{})
             << c.button << ' ' << c.delta.x() << ',' << c.delta.y();
     }
 
