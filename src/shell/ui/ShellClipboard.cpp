@@ -8,10 +8,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTimer>
+
+namespace {
+// The cut set of CutPathsOnClipboard is up to date.
+bool CutCacheValid = false;
+} // namespace
 
 void SetClipboardFiles(const TShellIDList &list, bool cut)
 {
     if (!list.Count()) return;
+    CutCacheValid = false; // asked again by the handlers of the change
     QApplication::clipboard()->setMimeData(MakeDragData(list, cut));
 }
 
@@ -74,23 +81,30 @@ bool PasteClipboardInto(const QString &folder, QWidget *owner)
 const QSet<QByteArray> &CutPathsOnClipboard()
 {
     static QSet<QByteArray> cache;
-    static bool valid = false;
     static const bool connected = [] {
-        QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { valid = false; });
+        QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { CutCacheValid = false; });
         return true;
     }();
     Q_UNUSED(connected);
     // The data's identity as well: a handler of dataChanged connected
-    // before this one may ask first.
+    // before this one may ask first. Under X11 asking for the data is a
+    // round trip to the server, and every painted row asks: it is done once
+    // per pass of the event loop.
     static const QMimeData *seen = nullptr;
-    const QMimeData *now = QApplication::clipboard()->mimeData();
-    if (!valid || now != seen) {
+    static bool lookedThisPass = false;
+    if (!lookedThisPass) {
+        lookedThisPass = true;
+        QTimer::singleShot(0, QApplication::clipboard(), [] { lookedThisPass = false; });
+        const QMimeData *now = QApplication::clipboard()->mimeData();
+        if (now != seen) CutCacheValid = false;
         seen = now;
+    }
+    if (!CutCacheValid) {
         cache.clear();
         QList<QByteArray> paths;
         bool cut = false;
         if (ClipboardFiles(paths, &cut) && cut) cache = QSet<QByteArray>(paths.cbegin(), paths.cend());
-        valid = true;
+        CutCacheValid = true;
     }
     return cache;
 }
