@@ -166,6 +166,8 @@ public:
 
 protected:
     bool HandlesTarget(QWidget *target) const override;
+    // Enabled whenever a list is there to act on.
+    void UpdateTarget(QWidget *) override { setEnabled(true); }
 };
 
 // Shows the list in one view style; checked while it does.
@@ -217,7 +219,6 @@ public:
     explicit TSwitchViewStyle(QObject *parent = nullptr);
 
 protected:
-    void UpdateTarget(QWidget *) override { setEnabled(true); }
     void ExecuteTarget(QWidget *target) override;
 };
 
@@ -228,7 +229,6 @@ public:
     explicit TSelectAllItem(QObject *parent = nullptr);
 
 protected:
-    void UpdateTarget(QWidget *) override { setEnabled(true); }
     void ExecuteTarget(QWidget *target) override;
 };
 
@@ -239,7 +239,6 @@ public:
     explicit TReverseSelectedItem(QObject *parent = nullptr);
 
 protected:
-    void UpdateTarget(QWidget *) override { setEnabled(true); }
     void ExecuteTarget(QWidget *target) override;
 };
 
