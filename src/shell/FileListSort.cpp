@@ -220,7 +220,7 @@ void TFileListSorter::EnsureKey(TShellFileItem *item, std::string &keys)
 
 void TFileListSorter::AppendKey(const char *name, int length, std::string &keys)
 {
-    if (!NaturalAppendKeyIfAscii(name, length, keys)) NaturalAppendKey(DecodeFileName(name, length), keys);
+    NaturalAppendKeyBytes(name, length, keys);
 }
 
 int TFileListSorter::Compare(const TShellFolder *folder, const TSortParams &p, const TShellFileItem *a,
