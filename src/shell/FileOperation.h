@@ -11,12 +11,15 @@
 // for good without an answer.
 //
 // Safety rules the jobs keep:
-// - A file is written under a temporary name in its target folder
-//   (".brellin-<pid>-<n>.part") and renamed into place with
-//   RENAME_NOREPLACE (a plain rename only after the user chose to
-//   overwrite), so no final name ever holds a partial file. A crash leaves
-//   only such temporary files; the next operation that writes into that
-//   folder removes those of processes that no longer run.
+// - No final name ever holds a partial file. A file is written as an
+//   unnamed file in its target folder (O_TMPFILE) and linked under its
+//   name when complete, which never replaces anything; a crash leaves
+//   nothing. Where the file system has no unnamed files, and for an
+//   overwrite the user chose, it is written under a temporary name
+//   (".brellin-<pid>-<n>.part") and renamed into place (with
+//   RENAME_NOREPLACE unless overwriting). A crash leaves only such
+//   temporary files; the next operation that writes into that folder
+//   removes those of processes that no longer run.
 // - A move within one file system is a rename; across file systems the
 //   source of an item is removed only after the item's copy is complete.
 //   A cancelled or failed item leaves its source intact and removes what
@@ -223,10 +226,11 @@ private:
     TOutcome TopLevel(const TPair &pair);
     TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                        const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
-                       bool replace, bool merge, bool fresh = false);
+                       bool replace, bool merge, bool fresh = false, unsigned char listedType = 0);
+    // Runs on the pool; takes the file's details from the file it opens.
     TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
-                         const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
-                         const QByteArray &dpath, bool replace);
+                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
+                         bool replace);
     TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                            const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
                            const QByteArray &dpath, bool merge);
@@ -247,6 +251,7 @@ private:
     TUndoKind FUndoKind;
     TFileAnswer FConflictAll = TFileAnswer::faCancel; // faOverwrite/faSkip/faKeepBoth once "for all"
     bool FHasConflictAll = false;
+    std::atomic_bool FUnnamedFiles{true}; // false once the target's file system has no unnamed files
     // Runs the copy of a regular file on the pool (inline on a pool thread).
     void Submit(std::function<void()> task);
     void FlushCopies();
