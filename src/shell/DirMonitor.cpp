@@ -46,6 +46,7 @@ TDirMonitor::TDirMonitor(QObject *parent) : QObject(parent) {}
 TDirMonitor::~TDirMonitor()
 {
     Disarm();
+    if (FEventHandle >= 0) ::close(FEventHandle);
 }
 
 void TDirMonitor::SetActive(bool Value)
@@ -92,8 +93,14 @@ bool TDirMonitor::TimerRunning()
 void TDirMonitor::Disarm()
 {
     g_active.erase(std::remove(g_active.begin(), g_active.end(), this), g_active.end());
-    if (FEventHandle >= 0) ::close(FEventHandle);
-    FEventHandle = -1;
+    // The descriptor is kept for the next arming: closing an inotify
+    // descriptor waits for a kernel grace period (tens of milliseconds), and
+    // the window re-arms its monitor on every folder change. Removing the
+    // watches and draining what they queued leaves it as good as new.
+    if (FEventHandle >= 0) {
+        for (const auto &[wd, dir] : FWatchDirs) inotify_rm_watch(FEventHandle, wd);
+        ShReadInotifyEvents(FEventHandle, [](const inotify_event &) {});
+    }
     FRootWatch = -1;
     FWatchDirs.clear();
     FSubDirLimitHit = false;
@@ -109,7 +116,7 @@ void TDirMonitor::Rearm()
         FActive = false;
         return;
     }
-    FEventHandle = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FEventHandle < 0) FEventHandle = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FEventHandle < 0) {
         if (ShIsInotifyLimitError(errno)) ReportLimit();
         FActive = false;

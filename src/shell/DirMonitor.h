@@ -1,6 +1,6 @@
 #pragma once
 // A folder monitor polled on the user-interface thread: every monitor that
-// is Active owns a non-blocking inotify descriptor, and one timer shared by
+// has been Active owns a non-blocking inotify descriptor, and one timer shared by
 // all monitors (Interval, 2000 ms by default) reads them and raises
 // OnChange for each monitor that saw a change since the last tick. The timer
 // runs exactly while at least one monitor is active.
@@ -82,7 +82,7 @@ private:
     static void Tick();
 
     bool FActive = false;
-    int FEventHandle = -1; // the inotify descriptor, -1 when not armed
+    int FEventHandle = -1; // the inotify descriptor, opened at the first arming and kept until destruction
     TDirMonitorFilter FFilter = TDirMonitorFilter(dmfFileName) | dmfAttributes | dmfSize | dmfLastWrite;
     QString FPath;
     bool FSubDir = false;

@@ -168,3 +168,38 @@ TEST_F(DirMonitorTest, HandlerMayDeleteMonitors)
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(TDirMonitor::TimerRunning());
 }
+
+// Re-arming on another folder (what the window does on every folder change)
+// reports that folder only: nothing queued for the old one leaks through.
+TEST_F(DirMonitorTest, MovingToAnotherFolderWatchesOnlyTheNewOne)
+{
+    const QString a = tmp.filePath("a"), b = tmp.filePath("b");
+    ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+    TDirMonitor m;
+    Counter c;
+    c.Attach(m);
+    m.SetDirectory(a);
+    m.SetActive(true);
+    Touch(a + "/before-move"); // queued, then dropped by the move
+    m.SetActive(false);
+    m.SetDirectory(b);
+    m.SetActive(true);
+    ASSERT_TRUE(m.Active());
+    EXPECT_EQ(m.WatchCount(), 1);
+    Touch(a + "/old-folder");
+    RunEventsFor(300);
+    EXPECT_EQ(c.changes, 0);
+    Touch(b + "/new-folder");
+    EXPECT_TRUE(WaitUntil([&] { return c.changes > 0; }));
+
+    // Back to the first folder again, and off.
+    c.changes = 0;
+    m.SetDirectory(a);
+    Touch(b + "/left");
+    RunEventsFor(300);
+    EXPECT_EQ(c.changes, 0);
+    Touch(a + "/back");
+    EXPECT_TRUE(WaitUntil([&] { return c.changes > 0; }));
+    m.SetActive(false);
+    EXPECT_FALSE(TDirMonitor::TimerRunning());
+}
