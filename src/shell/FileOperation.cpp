@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -388,6 +389,7 @@ TFileProgress TFileJob::Progress() const
     p.itemsTotal = FItemsTotal.load();
     p.bytesDone = FBytesDone.load();
     p.bytesTotal = FBytesTotal.load();
+    p.counting = FCounting.load();
     std::lock_guard lock(FLock);
     p.current = FCurrent;
     return p;
@@ -475,19 +477,24 @@ TCopyJob::TCopyJob(const QList<TPair> &pairs, bool move, QObject *parent)
     : TFileJob(parent), FPairs(pairs), FMove(move), FUndoKind(move ? TUndoKind::ukMove : TUndoKind::ukCopy)
 {}
 
-void TCopyJob::Measure()
+void TCopyJob::Count(const std::atomic_bool &stop)
 {
     for (const TPair &p : FPairs) {
-        if (Cancelled()) return;
+        if (stop.load(std::memory_order_relaxed)) return;
         struct stat s, d;
         if (FMove && ::lstat(p.source.constData(), &s) == 0 && ::stat(ParentOf(p.target).constData(), &d) == 0
             && s.st_dev == d.st_dev) {
             AddTotals(1, 0); // a rename
             continue;
         }
-        qint64 items = 0, bytes = 0;
-        MeasureTree(AT_FDCWD, p.source, items, bytes);
-        AddTotals(items, bytes);
+        // Added folder by folder, so that the totals grow while counting.
+        TTreeSize size, added;
+        const auto add = [&](const TTreeSize &now) {
+            AddTotals(now.files + now.folders - added.files - added.folders, now.bytes - added.bytes);
+            added = now;
+        };
+        MeasureTreeSize(p.source, size, &stop, add);
+        add(size);
     }
 }
 
@@ -495,6 +502,21 @@ TCopyJob::~TCopyJob() = default;
 
 void TCopyJob::Execute()
 {
+    // A copy's totals are counted beside it: with many small files the
+    // counting is a good part of the work, and only the progress display
+    // needs it (it shows the totals as still being counted meanwhile). A
+    // move counts first, since it takes its sources away as it goes.
+    std::atomic_bool stopCounting{false};
+    std::thread counter;
+    if (FMove) {
+        Count(FCancelFlag());
+    } else {
+        SetCounting(true);
+        counter = std::thread([this, &stopCounting] {
+            Count(stopCounting);
+            SetCounting(false);
+        });
+    }
     // Files are copied on a few threads while this one walks the folders:
     // with many small files the disk's per-file work overlaps.
     FPool = std::make_unique<QThreadPool>();
@@ -503,6 +525,9 @@ void TCopyJob::Execute()
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
     }
+    if (Cancelled()) stopCounting = true;
+    if (counter.joinable()) counter.join();
+    SetCounting(false);
     FUndo.kind = FUndoKind;
 }
 

@@ -84,6 +84,7 @@ struct TFileProgress
     qint64 itemsDone = 0, itemsTotal = 0;
     qint64 bytesDone = 0, bytesTotal = 0;
     QByteArray current; // path of the entry being worked on
+    bool counting = false; // the totals are still being counted (they only grow)
 };
 
 // What undo reverses: the last operation and its (from, to) pairs.
@@ -164,6 +165,7 @@ protected:
         FBytesDone += bytes;
     }
     void AddResult(const QByteArray &path);
+    void SetCounting(bool on) { FCounting = on; }
 
     TUndoRecord FUndo;
 
@@ -174,6 +176,7 @@ private:
 
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
+    std::atomic_bool FCounting{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
     mutable std::mutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
     std::mutex FAskLock;      // one question at a time (copies ask from pool threads)
@@ -213,10 +216,12 @@ public:
     }
 
 protected:
+    // A copy counts its totals on a thread of its own beside the work,
+    // which need not wait for them; a move counts them first.
     void Execute() override;
-    void Measure() override;
 
 private:
+    void Count(const std::atomic_bool &stop);
     enum TOutcome { ocDone, ocSkipped, ocCancelled };
     struct TCreated
     {
