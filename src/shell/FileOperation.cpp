@@ -390,6 +390,7 @@ TFileProgress TFileJob::Progress() const
     p.bytesDone = FBytesDone.load();
     p.bytesTotal = FBytesTotal.load();
     p.counting = FCounting.load();
+    ReleaseProgressWaiters();
     std::lock_guard lock(FLock);
     p.current = FCurrent;
     return p;
@@ -477,10 +478,10 @@ TCopyJob::TCopyJob(const QList<TPair> &pairs, bool move, QObject *parent)
     : TFileJob(parent), FPairs(pairs), FMove(move), FUndoKind(move ? TUndoKind::ukMove : TUndoKind::ukCopy)
 {}
 
-void TCopyJob::Count(const std::atomic_bool &stop)
+bool TCopyJob::Count(const std::atomic_bool &stop)
 {
     for (const TPair &p : FPairs) {
-        if (stop.load(std::memory_order_relaxed)) return;
+        if (stop.load(std::memory_order_relaxed)) return false;
         struct stat s, d;
         if (FMove && ::lstat(p.source.constData(), &s) == 0 && ::stat(ParentOf(p.target).constData(), &d) == 0
             && s.st_dev == d.st_dev) {
@@ -496,24 +497,28 @@ void TCopyJob::Count(const std::atomic_bool &stop)
         MeasureTreeSize(p.source, size, &stop, add);
         add(size);
     }
+    return !stop.load(std::memory_order_relaxed);
 }
 
 TCopyJob::~TCopyJob() = default;
 
 void TCopyJob::Execute()
 {
-    // A copy's totals are counted beside it: with many small files the
-    // counting is a good part of the work, and only the progress display
-    // needs it (it shows the totals as still being counted meanwhile). A
-    // move counts first, since it takes its sources away as it goes.
-    std::atomic_bool stopCounting{false};
+    // A copy's totals are counted beside it, and only once someone asks
+    // for the progress: with many small files the counting is a good part
+    // of the work, and only the progress display needs it (which comes up
+    // late and shows the totals as still being counted meanwhile). A move
+    // counts first, since it takes its sources away as it goes.
+    std::atomic_bool stopCounting{false}, counted{false};
     std::thread counter;
     if (FMove) {
         Count(FCancelFlag());
+        counted = true;
     } else {
         SetCounting(true);
-        counter = std::thread([this, &stopCounting] {
-            Count(stopCounting);
+        counter = std::thread([this, &stopCounting, &counted] {
+            WaitForProgressAsked();
+            if (!stopCounting.load()) counted = Count(stopCounting);
             SetCounting(false);
         });
     }
@@ -525,8 +530,12 @@ void TCopyJob::Execute()
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
     }
-    if (Cancelled()) stopCounting = true;
+    // Totals not counted by now are no longer worth counting: the work
+    // done is the whole.
+    stopCounting = true;
+    ReleaseProgressWaiters();
     if (counter.joinable()) counter.join();
+    if (!counted) TotalsFromDone();
     SetCounting(false);
     FUndo.kind = FUndoKind;
 }

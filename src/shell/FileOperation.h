@@ -121,6 +121,7 @@ public:
     void Cancel();
     void Answer(TFileAnswer answer);
     TFileJobState State() const { return FState.load(); }
+    // The first call lets a copy start counting its totals.
     TFileProgress Progress() const;
     // True when every item was done: false after a cancel, a skip or an error.
     bool Succeeded() const { return FSucceeded; }
@@ -166,6 +167,18 @@ protected:
     }
     void AddResult(const QByteArray &path);
     void SetCounting(bool on) { FCounting = on; }
+    // Sets the totals to what is done (for work that ended uncounted).
+    void TotalsFromDone()
+    {
+        FItemsTotal = FItemsDone.load();
+        FBytesTotal = FBytesDone.load();
+    }
+    // Blocks until Progress() is first called or ReleaseProgressWaiters().
+    void WaitForProgressAsked() const { FProgressAsked.wait(false); }
+    void ReleaseProgressWaiters() const
+    {
+        if (!FProgressAsked.exchange(true)) FProgressAsked.notify_all();
+    }
 
     TUndoRecord FUndo;
 
@@ -177,6 +190,7 @@ private:
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
     std::atomic_bool FCounting{false};
+    mutable std::atomic_bool FProgressAsked{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
     mutable std::mutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
     std::mutex FAskLock;      // one question at a time (copies ask from pool threads)
@@ -216,12 +230,14 @@ public:
     }
 
 protected:
-    // A copy counts its totals on a thread of its own beside the work,
-    // which need not wait for them; a move counts them first.
+    // A copy counts its totals on a thread of its own beside the work
+    // (which need not wait for them) once the progress is asked for; a
+    // move counts them first.
     void Execute() override;
 
 private:
-    void Count(const std::atomic_bool &stop);
+    // False when stopped before the end.
+    bool Count(const std::atomic_bool &stop);
     enum TOutcome { ocDone, ocSkipped, ocCancelled };
     struct TCreated
     {
