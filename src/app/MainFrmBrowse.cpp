@@ -30,6 +30,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -151,6 +152,21 @@ void TMainForm::BrowseFirstShow()
     connect(DirMonitor, &TDirMonitor::OnChange, this, [this] {
         if (!m_bDestroy && !ShellListViewEx->IsBusy()) ShellListViewEx->RefreshFiles();
     });
+}
+
+// Runs while the window is about to be mapped. The first listing usually
+// takes a few milliseconds on its worker: waiting for it here (never longer
+// than kFirstRowsWaitMs) lets the window appear with its rows and its final
+// layout in one paint, instead of appearing empty and being laid out and
+// painted again a moment later. A slower folder fills in after the window
+// is up, as every listing does.
+void TMainForm::SettleBeforeFirstPaint()
+{
+    constexpr int kFirstRowsWaitMs = 100;
+    if (TShellFileList *list = ShellListViewEx->FileList()) list->WaitForRefill(kFirstRowsWaitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *top = layout()) top->activate();
+    ShellTreeViewEx->doItemsLayout();
 }
 
 void TMainForm::ApplyFirstShowFonts()

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -78,8 +80,10 @@ int OpenDir(int dirfd, const QByteArray &name)
     return ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The names in an open directory (without "." and ".."); false on a read error.
-bool ListNames(int dirfd, QList<QByteArray> &names)
+// The names in an open directory (without "." and ".."); false on a read
+// error. types (when given) gets the kind the directory tells for each name
+// (DT_REG, DT_DIR, ...; DT_UNKNOWN where the file system does not say).
+bool ListNames(int dirfd, QList<QByteArray> &names, QList<unsigned char> *types = nullptr)
 {
     const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -93,6 +97,7 @@ bool ListNames(int dirfd, QList<QByteArray> &names)
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         names.append(QByteArray(n));
+        if (types) types->append(e->d_type);
     }
     const bool ok = errno == 0;
     ::closedir(d);
@@ -384,6 +389,8 @@ TFileProgress TFileJob::Progress() const
     p.itemsTotal = FItemsTotal.load();
     p.bytesDone = FBytesDone.load();
     p.bytesTotal = FBytesTotal.load();
+    p.counting = FCounting.load();
+    ReleaseProgressWaiters();
     std::lock_guard lock(FLock);
     p.current = FCurrent;
     return p;
@@ -471,26 +478,50 @@ TCopyJob::TCopyJob(const QList<TPair> &pairs, bool move, QObject *parent)
     : TFileJob(parent), FPairs(pairs), FMove(move), FUndoKind(move ? TUndoKind::ukMove : TUndoKind::ukCopy)
 {}
 
-void TCopyJob::Measure()
+bool TCopyJob::Count(const std::atomic_bool &stop)
 {
     for (const TPair &p : FPairs) {
-        if (Cancelled()) return;
+        if (stop.load(std::memory_order_relaxed)) return false;
         struct stat s, d;
         if (FMove && ::lstat(p.source.constData(), &s) == 0 && ::stat(ParentOf(p.target).constData(), &d) == 0
             && s.st_dev == d.st_dev) {
             AddTotals(1, 0); // a rename
             continue;
         }
-        qint64 items = 0, bytes = 0;
-        MeasureTree(AT_FDCWD, p.source, items, bytes);
-        AddTotals(items, bytes);
+        // Added folder by folder, so that the totals grow while counting.
+        TTreeSize size, added;
+        const auto add = [&](const TTreeSize &now) {
+            AddTotals(now.files + now.folders - added.files - added.folders, now.bytes - added.bytes);
+            added = now;
+        };
+        MeasureTreeSize(p.source, size, &stop, add);
+        add(size);
     }
+    return !stop.load(std::memory_order_relaxed);
 }
 
 TCopyJob::~TCopyJob() = default;
 
 void TCopyJob::Execute()
 {
+    // A copy's totals are counted beside it, and only once someone asks
+    // for the progress: with many small files the counting is a good part
+    // of the work, and only the progress display needs it (which comes up
+    // late and shows the totals as still being counted meanwhile). A move
+    // counts first, since it takes its sources away as it goes.
+    std::atomic_bool stopCounting{false}, counted{false};
+    std::thread counter;
+    if (FMove) {
+        Count(FCancelFlag());
+        counted = true;
+    } else {
+        SetCounting(true);
+        counter = std::thread([this, &stopCounting, &counted] {
+            WaitForProgressAsked();
+            if (!stopCounting.load()) counted = Count(stopCounting);
+            SetCounting(false);
+        });
+    }
     // Files are copied on a few threads while this one walks the folders:
     // with many small files the disk's per-file work overlaps.
     FPool = std::make_unique<QThreadPool>();
@@ -499,6 +530,13 @@ void TCopyJob::Execute()
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
     }
+    // Totals not counted by now are no longer worth counting: the work
+    // done is the whole.
+    stopCounting = true;
+    ReleaseProgressWaiters();
+    if (counter.joinable()) counter.join();
+    if (!counted) TotalsFromDone();
+    SetCounting(false);
     FUndo.kind = FUndoKind;
 }
 
@@ -627,9 +665,16 @@ decided:
 
 TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
                                        const PDir &ddir, const QByteArray &dnameIn, const QByteArray &dpathIn,
-                                       bool replace, bool merge, bool fresh)
+                                       bool replace, bool merge, bool fresh, unsigned char listedType)
 {
     if (Cancelled()) return ocCancelled;
+    if (fresh && listedType == DT_REG) {
+        // Nothing to look at first: the copy reads the file's details from
+        // the file it opens.
+        SetCurrent(spath);
+        Submit([=, this] { CopyRegular(sdir, sname, spath, ddir, dnameIn, dpathIn, replace); });
+        return ocDone;
+    }
     QByteArray dname = dnameIn, dpath = dpathIn;
     struct stat st;
     for (;;) {
@@ -661,7 +706,7 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
     }
     if (S_ISDIR(st.st_mode)) return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
     if (S_ISREG(st.st_mode)) {
-        Submit([=, this] { CopyRegular(sdir, sname, spath, st, ddir, dname, dpath, replace); });
+        Submit([=, this] { CopyRegular(sdir, sname, spath, ddir, dname, dpath, replace); });
         return ocDone;
     }
     return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
@@ -728,30 +773,77 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
     }
 }
 
+// Gives the unnamed file open as fd the name in dirfd; never replaces
+// (EEXIST). 0, an errno value, or ENOTSUP when unnamed files cannot be
+// named in this process (no privilege to link by descriptor and no /proc).
+int LinkUnnamed(int fd, int dirfd, const QByteArray &name)
+{
+    // How linking works here, found out once: 0 by the descriptor, 1
+    // through /proc, 2 not at all.
+    static std::atomic_int way{0};
+    const auto gone = [dirfd] {
+        struct stat st;
+        return ::fstat(dirfd, &st) == 0 && st.st_nlink == 0;
+    };
+    if (way.load(std::memory_order_relaxed) == 0) {
+        if (::linkat(fd, "", dirfd, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+        if ((errno != ENOENT && errno != EPERM) || gone()) return errno;
+        way = 1;
+    }
+    if (way.load(std::memory_order_relaxed) == 1) {
+        char proc[40];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, proc, dirfd, name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != ENOENT || gone()) return errno;
+        way = 2;
+    }
+    return ENOTSUP;
+}
+
 } // namespace
 
 TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
-                                         const struct stat &st, const PDir &ddir, const QByteArray &dname,
-                                         const QByteArray &dpath, bool replace)
+                                         const PDir &ddir, const QByteArray &dname, const QByteArray &dpath,
+                                         bool replace)
 {
     static thread_local bool tryClone = true;
     for (;;) {
         if (Cancelled()) return ocCancelled;
         int err = 0;
         QString what;
+        struct stat st;
         TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (sfd.fd < 0) {
+        if (sfd.fd < 0 && errno == ELOOP) {
+            // A symbolic link now, where the folder listed a file.
+            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
+        }
+        if (sfd.fd < 0 || ::fstat(sfd.fd, &st) != 0) {
             err = errno;
             what = QStringLiteral("'%1' を開けません。");
+            if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) st.st_size = 0;
+        } else if (!S_ISREG(st.st_mode)) {
+            sfd.reset();
+            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
         }
-        const QByteArray temp = NewTempName();
+        // An overwrite goes under a temporary name that then replaces the
+        // old file in one step; anything else is written as an unnamed
+        // file where the file system has them.
+        const bool unnamed = !replace && FUnnamedFiles.load(std::memory_order_relaxed);
+        QByteArray temp;
         TFd tfd;
-        if (!err) {
-            tfd.reset(::openat(ddir->fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(st)));
-            if (tfd.fd < 0) {
-                err = errno;
-                what = QStringLiteral("'%1' を作成できません。");
+        if (!err && unnamed) {
+            tfd.reset(::openat(ddir->fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, CreationMode(st)));
+            if (tfd.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+                FUnnamedFiles = false;
+                continue;
             }
+        } else if (!err) {
+            temp = NewTempName();
+            tfd.reset(::openat(ddir->fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(st)));
+        }
+        if (!err && tfd.fd < 0) {
+            err = errno;
+            what = QStringLiteral("'%1' を作成できません。");
         }
         qint64 written = 0;
         if (!err) {
@@ -767,24 +859,35 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         if (!err) {
             ApplyOwnerAndMode(tfd.fd, st, CreationMode(st));
             ApplyTimes(tfd.fd, st);
-            if (::close(tfd.release()) != 0) {
+            if (unnamed) {
+                err = LinkUnnamed(tfd.fd, ddir->fd, dname);
+                if (err == ENOTSUP) {
+                    // Unnamed files cannot be given a name here: write it again under a temporary one.
+                    FUnnamedFiles = false;
+                    AddDone(0, -written);
+                    continue;
+                }
+                if (!err && ::close(tfd.release()) != 0) {
+                    err = errno;
+                    ::unlinkat(ddir->fd, dname.constData(), 0);
+                    what = QStringLiteral("'%1' を書き込めません。");
+                }
+            } else if (::close(tfd.release()) != 0) {
                 err = errno;
                 what = QStringLiteral("'%1' を書き込めません。");
-            }
-        }
-        if (!err) {
-            if (replace) {
+            } else if (replace) {
                 if (::renameat(ddir->fd, temp.constData(), ddir->fd, dname.constData()) != 0) err = errno;
             } else {
                 err = RenameAtNoReplace(ddir->fd, temp, ddir->fd, dname);
             }
             if (err == EEXIST && !replace) {
                 // Taken meanwhile by someone else: ask again.
-                ::unlinkat(ddir->fd, temp.constData(), 0);
+                tfd.reset();
+                if (!temp.isEmpty()) ::unlinkat(ddir->fd, temp.constData(), 0);
                 AddDone(0, -written);
                 return CopyEntry(sdir, sname, spath, ddir, dname, dpath, false, false);
             }
-            if (err) what = QStringLiteral("'%1' を置けません。");
+            if (err && what.isEmpty()) what = QStringLiteral("'%1' を置けません。");
         }
         if (!err) {
             std::lock_guard lock(FListLock);
@@ -794,7 +897,7 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             return ocDone;
         }
         tfd.reset();
-        ::unlinkat(ddir->fd, temp.constData(), 0);
+        if (!temp.isEmpty()) ::unlinkat(ddir->fd, temp.constData(), 0);
         AddDone(0, -written);
         if (err == ECANCELED) return ocCancelled;
         const TErrorChoice c = AskError(err == ENOENT && what.startsWith(u"'%1' を開") ? spath : dpath, err, what);
@@ -875,11 +978,13 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
 
     PDir source = std::make_shared<TDirRef>(-1);
     QList<QByteArray> names;
+    QList<unsigned char> types;
     for (;;) {
         if (source->fd >= 0) ::close(source->fd);
         source->fd = OpenDir(sdir->fd, sname);
         names.clear();
-        if (source->fd >= 0 && ListNames(source->fd, names)) break;
+        types.clear();
+        if (source->fd >= 0 && ListNames(source->fd, names, &types)) break;
         const TErrorChoice c = AskError(spath, errno, QStringLiteral("フォルダ '%1' を読み取れません。"));
         if (c == ecSkip) return ocSkipped;
         if (c == ecCancel) return ocCancelled;
@@ -889,11 +994,13 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
     target->applyMeta = !merge;
     target->meta = st;
     TOutcome result = ocDone;
-    for (const QByteArray &name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         // In a folder made just now nothing can be in the way (and should
-        // something appear meanwhile, the final rename still refuses it).
-        const TOutcome o =
-            CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false, false, !merge);
+        // something appear meanwhile, the final link or rename still
+        // refuses it).
+        const QByteArray &name = names[i];
+        const TOutcome o = CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false,
+                                     false, !merge, types[i]);
         if (o == ocCancelled) return ocCancelled;
         if (o == ocSkipped) result = ocSkipped;
     }

@@ -11,12 +11,15 @@
 // for good without an answer.
 //
 // Safety rules the jobs keep:
-// - A file is written under a temporary name in its target folder
-//   (".brellin-<pid>-<n>.part") and renamed into place with
-//   RENAME_NOREPLACE (a plain rename only after the user chose to
-//   overwrite), so no final name ever holds a partial file. A crash leaves
-//   only such temporary files; the next operation that writes into that
-//   folder removes those of processes that no longer run.
+// - No final name ever holds a partial file. A file is written as an
+//   unnamed file in its target folder (O_TMPFILE) and linked under its
+//   name when complete, which never replaces anything; a crash leaves
+//   nothing. Where the file system has no unnamed files, and for an
+//   overwrite the user chose, it is written under a temporary name
+//   (".brellin-<pid>-<n>.part") and renamed into place (with
+//   RENAME_NOREPLACE unless overwriting). A crash leaves only such
+//   temporary files; the next operation that writes into that folder
+//   removes those of processes that no longer run.
 // - A move within one file system is a rename; across file systems the
 //   source of an item is removed only after the item's copy is complete.
 //   A cancelled or failed item leaves its source intact and removes what
@@ -81,6 +84,7 @@ struct TFileProgress
     qint64 itemsDone = 0, itemsTotal = 0;
     qint64 bytesDone = 0, bytesTotal = 0;
     QByteArray current; // path of the entry being worked on
+    bool counting = false; // the totals are still being counted (they only grow)
 };
 
 // What undo reverses: the last operation and its (from, to) pairs.
@@ -117,6 +121,7 @@ public:
     void Cancel();
     void Answer(TFileAnswer answer);
     TFileJobState State() const { return FState.load(); }
+    // The first call lets a copy start counting its totals.
     TFileProgress Progress() const;
     // True when every item was done: false after a cancel, a skip or an error.
     bool Succeeded() const { return FSucceeded; }
@@ -161,6 +166,19 @@ protected:
         FBytesDone += bytes;
     }
     void AddResult(const QByteArray &path);
+    void SetCounting(bool on) { FCounting = on; }
+    // Sets the totals to what is done (for work that ended uncounted).
+    void TotalsFromDone()
+    {
+        FItemsTotal = FItemsDone.load();
+        FBytesTotal = FBytesDone.load();
+    }
+    // Blocks until Progress() is first called or ReleaseProgressWaiters().
+    void WaitForProgressAsked() const { FProgressAsked.wait(false); }
+    void ReleaseProgressWaiters() const
+    {
+        if (!FProgressAsked.exchange(true)) FProgressAsked.notify_all();
+    }
 
     TUndoRecord FUndo;
 
@@ -171,6 +189,8 @@ private:
 
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
+    std::atomic_bool FCounting{false};
+    mutable std::atomic_bool FProgressAsked{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
     mutable std::mutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
     std::mutex FAskLock;      // one question at a time (copies ask from pool threads)
@@ -210,10 +230,14 @@ public:
     }
 
 protected:
+    // A copy counts its totals on a thread of its own beside the work
+    // (which need not wait for them) once the progress is asked for; a
+    // move counts them first.
     void Execute() override;
-    void Measure() override;
 
 private:
+    // False when stopped before the end.
+    bool Count(const std::atomic_bool &stop);
     enum TOutcome { ocDone, ocSkipped, ocCancelled };
     struct TCreated
     {
@@ -223,10 +247,11 @@ private:
     TOutcome TopLevel(const TPair &pair);
     TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                        const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
-                       bool replace, bool merge, bool fresh = false);
+                       bool replace, bool merge, bool fresh = false, unsigned char listedType = 0);
+    // Runs on the pool; takes the file's details from the file it opens.
     TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
-                         const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
-                         const QByteArray &dpath, bool replace);
+                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
+                         bool replace);
     TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                            const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
                            const QByteArray &dpath, bool merge);
@@ -247,6 +272,7 @@ private:
     TUndoKind FUndoKind;
     TFileAnswer FConflictAll = TFileAnswer::faCancel; // faOverwrite/faSkip/faKeepBoth once "for all"
     bool FHasConflictAll = false;
+    std::atomic_bool FUnnamedFiles{true}; // false once the target's file system has no unnamed files
     // Runs the copy of a regular file on the pool (inline on a pool thread).
     void Submit(std::function<void()> task);
     void FlushCopies();

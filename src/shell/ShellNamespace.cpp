@@ -75,8 +75,14 @@ bool StatEntry(int dirfd, const char *name, TFsData &d, bool &folder)
 
 QByteArray JoinPath(const QByteArray &dir, const QByteArray &name)
 {
-    if (dir.endsWith('/')) return dir + name;
-    return dir + '/' + name;
+    // One allocation: copies build a path for every entry they write.
+    const bool slash = !dir.endsWith('/');
+    QByteArray path;
+    path.reserve(dir.size() + slash + name.size());
+    path.append(dir);
+    if (slash) path.append('/');
+    path.append(name);
+    return path;
 }
 
 QByteArray ParentOf(const QByteArray &path)

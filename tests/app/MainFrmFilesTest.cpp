@@ -288,13 +288,13 @@ TEST_F(MainFormFiles, ClosingDuringACopyAsksAndCancelsWithoutAPartialFile)
     const QByteArray big(64 << 20, 'q');
     WriteBytes(FWork + "/big", big);
 
-    // While the copy writes its temporary file, the user closes the window:
-    // first keeping it, then cancelling the copy.
+    // While the copy writes the file, the user closes the window: first
+    // keeping it, then cancelling the copy.
     bool sawCopy = false, keptOpen = false, closed = false;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!FileJobsRunning() || TempLeftovers(dst).isEmpty()) return;
+        if (!FileJobsRunning() || !WritingInto(dst)) return;
         poll.stop();
         sawCopy = true;
         FBoxAnswer = QMessageBox::No;

@@ -100,7 +100,7 @@ TEST(FileOperationCrashChild, Run)
     job.Start();
     for (;;) {
         const TFileProgress p = job.Progress();
-        if (p.bytesTotal > 0 && p.bytesDone * 2 >= p.bytesTotal) ::raise(SIGKILL);
+        if (!p.counting && p.bytesTotal > 0 && p.bytesDone * 2 >= p.bytesTotal) ::raise(SIGKILL);
         if (job.State() == TFileJobState::jsFinished) ::_exit(3); // too fast to be killed
         QThread::usleep(20);
     }

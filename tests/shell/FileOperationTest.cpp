@@ -83,10 +83,16 @@ TEST_F(FileOperationTest, CopyAndMoveKeepTreesWhole)
         MakeTree(FSrc);
         const auto before = Snapshot(FSrc);
         TCopyJob job({FSrc}, FDst, move);
+        (void)job.Progress(); // watched from the start: the totals are counted
         EXPECT_TRUE(job.Run());
         EXPECT_EQ(Snapshot(FDst + "/src"), before);
         EXPECT_EQ(Exists(FSrc), !move);
         EXPECT_EQ(job.Results(), QList<QByteArray>{FDst + "/src"});
+        // The totals are complete at the end.
+        const TFileProgress p = job.Progress();
+        EXPECT_FALSE(p.counting);
+        EXPECT_EQ(p.itemsDone, p.itemsTotal);
+        EXPECT_EQ(p.bytesDone, p.bytesTotal);
         EXPECT_TRUE(TempLeftovers(FDst + "/src/sub").isEmpty());
         TDeleteJob cleanup({FSrc, FDst + "/src"});
         EXPECT_TRUE(cleanup.Run());

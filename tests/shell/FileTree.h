@@ -100,3 +100,21 @@ inline QList<QByteArray> TempLeftovers(const QByteArray &dir)
     ::closedir(d);
     return out;
 }
+
+// True while this process writes a file into dir that has no final name
+// yet: an unnamed file (open, shown as deleted) or a temporary one.
+inline bool WritingInto(const QByteArray &dir)
+{
+    if (!TempLeftovers(dir).isEmpty()) return true;
+    DIR *d = ::opendir("/proc/self/fd");
+    if (!d) return false;
+    bool found = false;
+    while (dirent *e = ::readdir(d)) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target);
+        const QByteArray t(target, n > 0 ? n : 0);
+        if (t.startsWith(dir + '/') && t.endsWith(" (deleted)")) found = true;
+    }
+    ::closedir(d);
+    return found;
+}

@@ -64,14 +64,18 @@ void TfrmFileProgress::UpdateProgress()
     const TFileProgress p = FJob->Progress();
     const QString current = DecodeFileName(p.current);
     lblCurrent->setText(current.isEmpty() ? QString() : QStringLiteral("%1").arg(current));
-    lblItems->setText(p.bytesTotal > 0 ? QStringLiteral("%1 / %2 個の項目 (%3 / %4)")
-                                             .arg(p.itemsDone)
-                                             .arg(p.itemsTotal)
-                                             .arg(SizeText(p.bytesDone), SizeText(p.bytesTotal))
-                                       : QStringLiteral("%1 / %2 個の項目").arg(p.itemsDone).arg(p.itemsTotal));
+    if (p.counting) // no totals yet: what is done so far
+        lblItems->setText(QStringLiteral("%1 個の項目 (%2)").arg(p.itemsDone).arg(SizeText(p.bytesDone)));
+    else
+        lblItems->setText(p.bytesTotal > 0 ? QStringLiteral("%1 / %2 個の項目 (%3 / %4)")
+                                                 .arg(p.itemsDone)
+                                                 .arg(p.itemsTotal)
+                                                 .arg(SizeText(p.bytesDone), SizeText(p.bytesTotal))
+                                           : QStringLiteral("%1 / %2 個の項目").arg(p.itemsDone).arg(p.itemsTotal));
     // Bytes tell the time best; operations without data go by items.
-    const double done = p.bytesTotal > 0 ? double(p.bytesDone) / double(p.bytesTotal)
-                                         : (p.itemsTotal > 0 ? double(p.itemsDone) / double(p.itemsTotal) : 0.0);
+    const double done = p.counting         ? 0.0
+                        : p.bytesTotal > 0 ? double(p.bytesDone) / double(p.bytesTotal)
+                                           : (p.itemsTotal > 0 ? double(p.itemsDone) / double(p.itemsTotal) : 0.0);
     barProgress->setValue(int(qBound(0.0, done, 1.0) * 1000));
     const qint64 elapsed = FClock.elapsed();
     lblRemaining->setText(done > 0.01 && elapsed > 1000 ? RemainingText(qint64(elapsed * (1 - done) / done / 1000))
