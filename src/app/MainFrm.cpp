@@ -365,7 +365,9 @@ void TMainForm::UpdateBandVisibility(int id)
     if (id == 3) show = show && (m_bCustomCaptions || m_bCustomImages);
     if (show == band->isHidden()) {
         band->setVisible(show);
-        layout()->activate();
+        // Before the first show the layout is settled once, when the window
+        // is about to appear.
+        if (isVisible()) layout()->activate();
     }
 }
 

@@ -38,6 +38,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstring>
@@ -167,6 +168,14 @@ void TMainForm::SettleBeforeFirstPaint()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout *top = layout()) top->activate();
     ShellTreeViewEx->doItemsLayout();
+    // The buttons' icons are read from their files now rather than in the
+    // first paint (pixmaps made by the icon are kept with it).
+    const qreal ratio = devicePixelRatioF();
+    for (const QToolButton *button : findChildren<QToolButton *>()) {
+        if (button->icon().isNull() || !button->isVisibleTo(this)) continue;
+        button->icon().pixmap(button->iconSize(), ratio, button->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                              button->isChecked() ? QIcon::On : QIcon::Off);
+    }
 }
 
 void TMainForm::ApplyFirstShowFonts()
