@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -440,9 +441,11 @@ TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
 {
     File("x");
     Show(FBase);
-    std::atomic_bool release{false};
-    FView->FileList()->SetEnumerationProbe([&] {
-        while (!release) QThread::msleep(5);
+    // Shared with the worker: it may still be in the probe when the test
+    // has ended.
+    auto release = std::make_shared<std::atomic_bool>(false);
+    FView->FileList()->SetEnumerationProbe([release] {
+        while (!*release) QThread::msleep(5);
     });
     QSignalSpy busy(FView.get(), &TShellListViewEx::busyChanged);
     FView->RefreshFiles();
@@ -454,7 +457,7 @@ TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
     EXPECT_FALSE(FView->IsBusy());
     EXPECT_FALSE(busy.last().at(0).toBool());
     EXPECT_EQ(FView->FileList()->Count(), 1); // the rows stay
-    release = true;
+    *release = true;
     FView->FileList()->SetEnumerationProbe({});
 }
 
