@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StartWarmUp.h"
 #include "util/PathText.h"
 
 #include <QApplication>
@@ -13,7 +14,17 @@
 
 int BrellinMain(int argc, char **argv)
 {
+    // The font configuration is read on the second processor while the
+    // application connects to the display.
+    BeginFontWarmUp();
     QApplication app(argc, argv);
+    // And the icon theme while the window is built up to its first icon.
+    // Every way out waits for both.
+    BeginIconWarmUp();
+    struct TWarmUpWait
+    {
+        ~TWarmUpWait() { WaitWarmUp(); }
+    } warmUpWait;
     QApplication::setApplicationDisplayName(QStringLiteral("Brellin"));
     // Qt has taken its own options out of argv. The rest are paths: their
     // bytes are decoded by the path-text rule, so a name that is not UTF-8
@@ -33,6 +44,7 @@ int BrellinMain(int argc, char **argv)
         // answering) follows the fixed text.
         QString text = QStringLiteral("起動できません");
         if (!instance.ErrorText().isEmpty()) text += QStringLiteral("\r\n") + instance.ErrorText();
+        WaitWarmUp(); // the message box's icon
         MsgBox(nullptr, QMessageBox::Critical, text);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "app/BaseFolder.h"
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
+#include "app/StartWarmUp.h"
 #include "custom/CommandSet.h"
 #include "shell/ui/ShellActions.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -117,10 +118,8 @@ TMainForm::TMainForm(const QString &baseFolder, const QStringList &args, QWidget
     setWindowTitle(QString::fromLatin1(kAppName));
     m_sAppTitle = QString::fromLatin1(kAppName);
 
-    // Without a desktop icon theme, the icons come from Adwaita when it is
-    // installed, else from the widget style.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Set at start-up already when the icon theme is loaded in advance.
+    if (!IconWarmUpBegun()) SetIconThemeFallback();
 
     BuildControls();
     FormCreate();
@@ -224,6 +223,7 @@ void TMainForm::BuildControls()
         addToolBar(Qt::TopToolBarArea, band);
     }
     m_bandWanted[3] = false; // the custom toolbar's showing step decides
+    WaitWarmUp();            // the toolbar's icons are the first looked up
     BuildToolBar();
 
     BuildPane();
@@ -365,7 +365,9 @@ void TMainForm::UpdateBandVisibility(int id)
     if (id == 3) show = show && (m_bCustomCaptions || m_bCustomImages);
     if (show == band->isHidden()) {
         band->setVisible(show);
-        layout()->activate();
+        // Before the first show the layout is settled once, when the window
+        // is about to appear.
+        if (isVisible()) layout()->activate();
     }
 }
 
@@ -444,6 +446,7 @@ void TMainForm::FormShow()
     ShellTreeViewEx->SetChangeDelay(m_TypeIni.TreeViewChangeDelay);
     ShellListViewEx->setFocus();
     m_bCreate = true;
+    SettleBeforeFirstPaint();
     const qint64 ms = m_startTimer.elapsed();
     DebugTrace(QStringLiteral("FormShow:End:%1:%2:%3")
                    .arg(ms / 60000, 2, 10, QLatin1Char('0'))

@@ -362,6 +362,7 @@ private:
     void ApplyFirstShowFonts();
     void mnuListGetFileListClick();
     void BrowseFirstShow();
+    void SettleBeforeFirstPaint();
     void s_SortBy(int column);
     void s_RunStatusCommand(const QString &name);
     void s_ListExecute(TShellFileItem *item, bool &defaultAction);

@@ -30,6 +30,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -37,6 +38,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstring>
@@ -151,6 +153,29 @@ void TMainForm::BrowseFirstShow()
     connect(DirMonitor, &TDirMonitor::OnChange, this, [this] {
         if (!m_bDestroy && !ShellListViewEx->IsBusy()) ShellListViewEx->RefreshFiles();
     });
+}
+
+// Runs while the window is about to be mapped. The first listing usually
+// takes a few milliseconds on its worker: waiting for it here (never longer
+// than kFirstRowsWaitMs) lets the window appear with its rows and its final
+// layout in one paint, instead of appearing empty and being laid out and
+// painted again a moment later. A slower folder fills in after the window
+// is up, as every listing does.
+void TMainForm::SettleBeforeFirstPaint()
+{
+    constexpr int kFirstRowsWaitMs = 100;
+    if (TShellFileList *list = ShellListViewEx->FileList()) list->WaitForRefill(kFirstRowsWaitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *top = layout()) top->activate();
+    ShellTreeViewEx->doItemsLayout();
+    // The buttons' icons are read from their files now rather than in the
+    // first paint (pixmaps made by the icon are kept with it).
+    const qreal ratio = devicePixelRatioF();
+    for (const QToolButton *button : findChildren<QToolButton *>()) {
+        if (button->icon().isNull() || !button->isVisibleTo(this)) continue;
+        button->icon().pixmap(button->iconSize(), ratio, button->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                              button->isChecked() ? QIcon::On : QIcon::Off);
+    }
 }
 
 void TMainForm::ApplyFirstShowFonts()

@@ -562,16 +562,21 @@ void TMainForm::LoadTabLists()
 void TMainForm::ShowTabsAtStart()
 {
     connect(ShellListViewEx, &TShellListViewEx::OnShListChange, this, [this] { ApplyPendingCaption(); });
-    // One tab per folder; only the active one is shown (listed).
-    m_TabSet->Reset(m_DirList, 0);
-    UpdateStripHeight();
-    ActivateTab(0);
-    // Back and forward start at the first folder shown.
-    ShellTreeViewEx->ClearHistory();
+    QStringList argFolders;
     for (const QString &arg : std::as_const(m_args)) {
         const QString folder = FolderOfPath(arg);
-        if (!folder.isEmpty()) OpenTab(folder);
+        if (!folder.isEmpty()) argFolders.append(folder);
     }
+    // One tab per folder; only the active one is shown (listed). A folder
+    // given on the command line is shown straight away, without listing the
+    // first tab's folder on the way.
+    m_TabSet->Reset(m_DirList, 0);
+    UpdateStripHeight();
+    if (argFolders.isEmpty()) ActivateTab(0);
+    // Back and forward start at the first folder shown.
+    ShellTreeViewEx->ClearHistory();
+    for (const QString &folder : std::as_const(argFolders)) OpenTab(folder);
+    if (m_sCurrentDir.isEmpty()) ActivateTab(0); // none of them could be shown
     const QStringList pending = m_HandedOverPaths;
     m_HandedOverPaths.clear();
     for (const QString &path : pending) OpenHandedOverPath(path);

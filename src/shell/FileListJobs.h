@@ -68,6 +68,11 @@ struct TShellFileList::TFillJob : std::enable_shared_from_this<TShellFileList::T
     bool prepared = false;
     // Rows were handed over while listing: items holds the rest, unsorted.
     bool streamed = false;
+    // Set by the worker once the listing has returned, before the result is
+    // posted: the model may wait a little for it instead (WaitForRefill).
+    std::mutex doneLock;
+    std::condition_variable doneCv;
+    bool done = false;      // guarded by doneLock
     qint64 nextBatchAt = 0; // the worker's coarse clock, in ms
 
     ~TFillJob()

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -370,8 +371,28 @@ void TShellFileList::StartFill(bool navigation, bool fromWatcher, int remembered
     SetBusy();
     FLink->Start([job, link = FLink] {
         job->Run();
+        {
+            const std::lock_guard<std::mutex> lock(job->doneLock);
+            job->done = true;
+        }
+        job->doneCv.notify_all();
         link->PostTo<TShellFileList>([job](TShellFileList *list) { list->ApplyFill(job); });
     });
+}
+
+bool TShellFileList::WaitForRefill(int ms)
+{
+    const std::shared_ptr<TFillJob> job = FFillJob;
+    if (!job) return false;
+    {
+        std::unique_lock<std::mutex> lock(job->doneLock);
+        if (!job->doneCv.wait_for(lock, std::chrono::milliseconds(ms), [&job] { return job->done; })) return false;
+        // Rows handed over early are still on their way through the queue,
+        // ahead of the posted result: that order must hold.
+        if (job->streamed) return false;
+    }
+    ApplyFill(job); // the posted result then finds the job taken
+    return true;
 }
 
 int TShellFileList::RunFillNow(bool navigation, int rememberedRow)

@@ -173,6 +173,10 @@ public:
     void Refill();
     // Refills on the calling thread; returns the number of items.
     int RefillNow();
+    // Waits at most ms for the refill under way and takes its rows at once,
+    // as if it had been synchronous. False when there is none, it is not
+    // done in time (it then arrives as usual) or it has shown rows early.
+    bool WaitForRefill(int ms);
     // True while a refill or a find-data re-read is under way. A worker
     // stuck on a dead mount keeps it true until a newer request or
     // CancelRefill.

@@ -519,6 +519,65 @@ TEST_F(ShellFileListTest, AsyncRefillIsBusyAndANewerNavigationWins)
     RunEventsFor(50);
 }
 
+// Waiting a little for a listing takes its rows at once, and its posted
+// result then changes nothing; a listing that is late or has shown rows early
+// arrives the usual way.
+TEST_F(ShellFileListTest, WaitForRefillTakesAQuickListingAtOnce)
+{
+    const QByteArray folder = Dir("folder");
+    for (int i = 0; i < 50; ++i) WriteFile(folder + "/f" + QByteArray::number(i));
+    TListGuard id(IdOf(folder));
+    TFakeView view;
+    TShellFileList list(&view);
+    view.model = &list;
+    QList<bool> busy;
+    QObject::connect(&list, &TShellFileList::busyChanged, [&busy](bool on) { busy.append(on); });
+
+    EXPECT_FALSE(list.WaitForRefill(100)); // nothing under way
+    list.Navigate(id.p);
+    ASSERT_TRUE(list.WaitForRefill(20000));
+    EXPECT_FALSE(list.IsBusy());
+    EXPECT_EQ(list.Count(), 50);
+    EXPECT_EQ(view.rows, 50);
+    EXPECT_EQ(view.listChanges, 1);
+    RunEventsFor(100);
+    EXPECT_EQ(list.Count(), 50);
+    EXPECT_EQ(view.listChanges, 1);
+    EXPECT_EQ(busy, (QList<bool>{true, false}));
+    EXPECT_TRUE(list.IsConsistent());
+
+    // Late: the wait gives up and the rows come through the queue.
+    std::atomic_bool release{false};
+    list.SetEnumerationProbe([&release] {
+        while (!release.load()) QThread::msleep(1);
+    });
+    WriteFile(folder + "/late");
+    list.Refill();
+    EXPECT_FALSE(list.WaitForRefill(20));
+    EXPECT_TRUE(list.IsBusy());
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    EXPECT_EQ(list.Count(), 51);
+
+    // Rows shown early: the wait does not take over the rest.
+    std::atomic<int> probed{0};
+    release = false;
+    list.SetEnumerationProbe([&] {
+        if (++probed > 20) {
+            while (!release.load()) QThread::msleep(1);
+        } else {
+            QThread::msleep(8);
+        }
+    });
+    list.Navigate(id.p);
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() > 0; }));
+    release = true;
+    EXPECT_FALSE(list.WaitForRefill(20000));
+    ASSERT_TRUE(WaitUntil([&] { return !list.IsBusy(); }));
+    EXPECT_EQ(list.Count(), 51); // nothing lost, nothing twice
+    EXPECT_TRUE(list.IsConsistent());
+}
+
 // A slow folder shows the rows found so far while it is listed and appends
 // the rest; the finished list is in order with the selection and the focus
 // the user gave meanwhile. A navigation away or a cancel mid-listing leaves

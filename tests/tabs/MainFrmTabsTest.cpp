@@ -113,6 +113,24 @@ struct TabsFixture : ::testing::Test
     }
 };
 
+// A folder named on the command line gets a tab and is the first folder
+// shown: the first saved tab is not listed on the way.
+TEST_F(TabsFixture, StartWithAFolderArgumentShowsThatFolderFirst)
+{
+    const QString a = Folder("a"), b = Folder("b");
+    auto form = Start({a}, {"-new", b});
+    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b}));
+    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->CurrentFolder(), b);
+    EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({b}));
+    ExpectInStep(*form);
+    // The first tab is listed when it is chosen.
+    PressOnTab(*form, 0);
+    ASSERT_TRUE(WaitUntil([&] { return form->CurrentFolder() == a; }));
+    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    form->close();
+}
+
 TEST_F(TabsFixture, StartRestoresTheTabsAndShowsOnlyTheFirst)
 {
     QStringList paths;

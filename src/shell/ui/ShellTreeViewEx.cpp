@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,6 +103,27 @@ public:
         }
     }
 
+    // The column is sized to its contents, so every layout asks each row
+    // for its size; laying out the same names again and again was the
+    // larger part of the tree's cost at start-up. Sizes depend only on the
+    // text while font and icon size stay the same.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStyle *style = option.widget ? option.widget->style() : nullptr;
+        if (option.font != FSizeFont || option.decorationSize != FSizeIcon || style != FSizeStyle) {
+            FSizes.clear();
+            FSizeFont = option.font;
+            FSizeIcon = option.decorationSize;
+            FSizeStyle = style;
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (const auto it = FSizes.constFind(text); it != FSizes.cend()) return *it;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (FSizes.size() >= 8192) FSizes.clear();
+        FSizes.insert(text, size);
+        return size;
+    }
+
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
@@ -130,6 +152,10 @@ public:
 
 private:
     TShellTreeViewEx *FTree;
+    mutable QHash<QString, QSize> FSizes;
+    mutable QFont FSizeFont;
+    mutable QSize FSizeIcon;
+    mutable const QStyle *FSizeStyle = nullptr;
 };
 
 } // namespace
