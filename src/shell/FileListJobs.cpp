@@ -2,6 +2,7 @@
 
 #include "shell/ShellNamespace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,6 +77,7 @@ bool TShellFileList::TFillJob::List()
         // copied and freed per entry. Its sort record is made while its
         // name key is at hand.
         prepared = doSort && TFileListSorter::CanPrepare(sort);
+        if (prepared) recs.reserve(items.capacity());
         return EnumFsEntries(
             folder->PathBytes(), flags,
             [this](quint8 kind, const TFsData &d, const char *name, int length) {
@@ -126,7 +128,8 @@ void TShellFileList::TFillJob::MaybeHandOver()
 
 void TShellFileList::TFillJob::Fill()
 {
-    items.reserve(1000);
+    items.reserve(std::max<size_t>(expected + expected / 16, 1000));
+    if (expectedKeys) keys.reserve(expectedKeys + expectedKeys / 16);
     // Only the plain listing hands rows over early: the other folders are
     // asked by the worker while it lists, and the model's items would share
     // them with it.
@@ -134,7 +137,8 @@ void TShellFileList::TFillJob::Fill()
     if (early) nextBatchAt = CoarseMs() + kFirstBatchMs;
     List();
     if (cancel.load()) return;
-    keys.shrink_to_fit(); // kept as long as the items
+    // Kept as long as the items: a buffer much larger than its keys is cut.
+    if (keys.capacity() > keys.size() + keys.size() / 8 + 4096) keys.shrink_to_fit();
     // A folder removed while it was read lists what was read before (or
     // nothing) without an error: whether it is still there is asked after
     // every listing, whoever started it.

@@ -46,6 +46,10 @@ struct TShellFileList::TFillJob : std::enable_shared_from_this<TShellFileList::T
     TSortParams sort;
     QByteArray path;
     TShellFileList *owner = nullptr; // only stored in the items
+    // How many entries and key bytes the folder is expected to give (the
+    // last listing of it): the buffers are made that large at once.
+    size_t expected = 0;
+    size_t expectedKeys = 0;
     std::function<void()> probe;
     // Rows may be handed over through link while the listing runs.
     bool early = false;

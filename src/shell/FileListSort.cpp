@@ -9,6 +9,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 TSortParams MakeSortParams(THeaderCaption column, int direction, bool oldSort, TShItemIDType folderType)
@@ -41,11 +43,21 @@ enum : quintptr {
 // key (a key that is a prefix of another still comes first).
 inline void KeyHead(const char *key, quint32 length, quint64 head[2])
 {
-    unsigned char buf[16] = {};
-    std::memcpy(buf, key, length < 16 ? length : 16);
-    quint64 a, b;
-    std::memcpy(&a, buf, 8);
-    std::memcpy(&b, buf + 8, 8);
+    quint64 a = 0, b = 0;
+    if (length >= 16) {
+        std::memcpy(&a, key, 8);
+        std::memcpy(&b, key + 8, 8);
+    } else if (length >= 8) {
+        // The last eight bytes, moved so that the ones past the first eight
+        // lead and zeros follow.
+        std::memcpy(&a, key, 8);
+        if (length > 8) {
+            std::memcpy(&b, key + length - 8, 8);
+            b = qToBigEndian(qFromBigEndian(b) << (8 * (16 - length)));
+        }
+    } else {
+        std::memcpy(&a, key, length);
+    }
     head[0] = qFromBigEndian(a);
     head[1] = qFromBigEndian(b);
 }
@@ -73,6 +85,88 @@ int NameTieBreak(PCItemIDList a, PCItemIDList b)
 
 } // namespace
 
+namespace {
+
+// A record's order key is 24 bytes: the column's key with its sign bit
+// flipped, then the name key's head; their byte order (most significant
+// first) is the order of the numbers. One of its bytes, as a load from the
+// record and a shift.
+struct TRecDigit
+{
+    size_t offset;
+    quint64 flip;
+    unsigned shift;
+
+    explicit TRecDigit(unsigned at)
+        : offset(at < 8 ? offsetof(TSortRec, key) : offsetof(TSortRec, head) + 8 * (at / 8 - 1)),
+          flip(at < 8 ? quint64(1) << 63 : 0), shift(56 - 8 * (at % 8))
+    {}
+    unsigned operator()(const TSortRec &r) const
+    {
+        quint64 word;
+        std::memcpy(&word, reinterpret_cast<const char *>(&r) + offset, 8);
+        return unsigned((word ^ flip) >> shift) & 0xFF;
+    }
+};
+
+// Sorts recs[0, n) whose order keys agree before byte `at`: a byte at a
+// time into buckets in place (most significant first), skipping the bytes
+// all records share; a small bucket, or one whose 24 bytes all agree, goes
+// to the comparison sort.
+template <class Less> void RadixSortRecs(TSortRec *recs, size_t n, unsigned at, const Less &less)
+{
+    constexpr size_t kSmall = 48;
+    if (n <= kSmall) {
+        if (n > 1) std::sort(recs, recs + n, less);
+        return;
+    }
+    // The first byte that differs anywhere.
+    quint64 differ[3] = {0, 0, 0};
+    const TSortRec &first = recs[0];
+    for (size_t i = 1; i < n; ++i) {
+        differ[0] |= quint64(recs[i].key ^ first.key);
+        differ[1] |= recs[i].head[0] ^ first.head[0];
+        differ[2] |= recs[i].head[1] ^ first.head[1];
+    }
+    unsigned word = at / 8;
+    while (word < 3 && !differ[word]) ++word;
+    if (word == 3) {
+        std::sort(recs, recs + n, less);
+        return;
+    }
+    at = std::max(at, word * 8 + unsigned(std::countl_zero(differ[word])) / 8);
+
+    const TRecDigit digit(at);
+    quint32 count[256] = {};
+    for (size_t i = 0; i < n; ++i) ++count[digit(recs[i])];
+    quint32 next[256], end[256];
+    quint32 sum = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        next[b] = sum;
+        sum += count[b];
+        end[b] = sum;
+    }
+    // Each record goes to its bucket by a cycle of swaps.
+    for (unsigned b = 0; b < 256; ++b) {
+        while (next[b] < end[b]) {
+            TSortRec r = recs[next[b]];
+            unsigned d = digit(r);
+            while (d != b) {
+                std::swap(r, recs[next[d]++]);
+                d = digit(r);
+            }
+            recs[next[b]++] = r;
+        }
+    }
+    quint32 start = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (count[b] > 1) RadixSortRecs(recs + start, count[b], at + 1, less);
+        start += count[b];
+    }
+}
+
+} // namespace
+
 // Plain entries only: the order is strict (names differ), so the folders
 // and the files are sorted ascending on their own by a compare without the
 // flag tests, and a descending order is the ascending one reversed.
@@ -88,8 +182,12 @@ void TFileListSorter::SortPlain(std::vector<TSortRec> &recs, const char *keyBase
         return r ? r < 0 : NameTieBreak(ia->PartItemID(), ib->PartItemID()) < 0;
     };
     const auto files = std::partition(recs.begin(), recs.end(), [](const TSortRec &r) { return r.Flags() & kFolder; });
-    std::sort(recs.begin(), files, less);
-    std::sort(files, recs.end(), less);
+    const size_t folders = size_t(files - recs.begin());
+    // The key and the name heads decide nearly every pair: sorting on their
+    // bytes leaves few comparisons, and none whose outcome a processor
+    // cannot guess.
+    RadixSortRecs(recs.data(), folders, 0, less);
+    RadixSortRecs(recs.data() + folders, recs.size() - folders, 0, less);
     if (direction < 0) std::reverse(recs.begin(), recs.end());
 }
 
@@ -122,7 +220,7 @@ void TFileListSorter::EnsureKey(TShellFileItem *item, std::string &keys)
 
 void TFileListSorter::AppendKey(const char *name, int length, std::string &keys)
 {
-    if (!NaturalAppendKeyIfAscii(name, length, keys)) NaturalAppendKey(DecodeFileName(name, length), keys);
+    NaturalAppendKeyBytes(name, length, keys);
 }
 
 int TFileListSorter::Compare(const TShellFolder *folder, const TSortParams &p, const TShellFileItem *a,

@@ -33,6 +33,7 @@ void TItemStore::Reset()
     for (TBlock &b : lists) b.used = 0;
     currentItems = currentLists = 0;
     total = 0;
+    folders.clear();
 }
 
 TShellFileItem *TItemStore::Make(TShellFileList *owner, PItemIDList id, const PShellFolder &folder)
@@ -60,13 +61,21 @@ TShellFileItem *TItemStore::MakeFs(TShellFileList *owner, const PShellFolder &fo
 {
     const int size = FsItemIDSize(length);
     if (!size) return nullptr;
-    const size_t count = std::clamp<size_t>(total, 32, 2048);
-    char *at = Take(items, currentItems, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
-    char *list = at ? Take(lists, currentLists, size_t(size), count * 64) : nullptr;
-    if (!list) return nullptr;
+    char *at = TakeHere(items, currentItems, sizeof(TShellFileItem));
+    char *list = TakeHere(lists, currentLists, size_t(size));
+    if (!at || !list) {
+        // A new block (the other one's room stays for the next item).
+        const size_t count = std::clamp<size_t>(total, 32, 2048);
+        if (!at) at = Take(items, currentItems, sizeof(TShellFileItem), count * sizeof(TShellFileItem));
+        if (at && !list) list = Take(lists, currentLists, size_t(size), count * 64);
+        if (!at || !list) return nullptr;
+    }
+    if (folder && (folders.empty() || folders.back() != folder)) folders.push_back(folder);
     ++total;
-    auto *item = new (at) TShellFileItem(owner, WriteFsItemID(list, kind, data, name, length), folder);
+    auto *item = new (at) TShellFileItem(owner, WriteFsItemID(list, kind, data, name, length),
+                                         PShellFolder(folder.data(), QAdoptSharedDataTag{}));
     item->FPartInStore = true;
+    item->FFolderBorrowed = bool(folder);
     return item;
 }
 

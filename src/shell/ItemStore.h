@@ -46,10 +46,23 @@ private:
         size_t used;
     };
     static char *Take(std::vector<TBlock> &blocks, size_t &current, size_t size, size_t blockSize);
+    // The fast path of Take: room left in the block being filled.
+    static char *TakeHere(std::vector<TBlock> &blocks, size_t current, size_t size)
+    {
+        if (current >= blocks.size()) return nullptr;
+        TBlock &b = blocks[current];
+        if (b.capacity - b.used < size) return nullptr;
+        char *at = b.data + b.used;
+        b.used += size;
+        return at;
+    }
 
     std::vector<TBlock> items;
     std::vector<TBlock> lists;
     size_t currentItems = 0; // the blocks being filled
     size_t currentLists = 0;
     size_t total = 0;
+    // The folders of the items made by MakeFs: one reference each serves
+    // all their items (no count per item), released once they are gone.
+    std::vector<PShellFolder> folders;
 };

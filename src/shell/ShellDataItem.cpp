@@ -158,6 +158,7 @@ TShellDataItem::TShellDataItem(PItemIDList part, PShellFolder folder)
 
 TShellDataItem::~TShellDataItem()
 {
+    if (FFolderBorrowed) (void)FShellFolder.take();
     if (!FPartInStore) FreeItemID(FPartItemID);
     FreeItemID(FRootItemID);
     FreeItemID(FParentItemID);

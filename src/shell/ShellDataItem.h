@@ -121,5 +121,8 @@ protected:
     // list's item store): it is not freed with the item. A new list given by
     // ReplacePartItemID is owned again.
     bool FPartInStore = false;
+    // FShellFolder holds no reference of its own: the storage the item
+    // lives in (the file list's item store) holds one for all its items.
+    bool FFolderBorrowed = false;
     QString FCaption;
 };

@@ -319,6 +319,10 @@ std::shared_ptr<TShellFileList::TFillJob> TShellFileList::MakeFillJob(bool navig
     job->path = FPath;
     job->owner = this;
     job->probe = FProbe;
+    if (!navigation) {
+        job->expected = FItems.size();
+        job->expectedKeys = FKeys.size();
+    }
     return job;
 }
 
@@ -413,6 +417,9 @@ int TShellFileList::RunFillNow(bool navigation, int rememberedRow)
         FOwner->EndUpdate();
         if (store) job->store = std::move(store);
         else if (FSpareStore) job->store = std::move(FSpareStore);
+        // The emptied buffers of the rows serve the new ones.
+        if (FItems.capacity() >= job->expected) job->items.swap(FItems);
+        if (FKeys.capacity() >= job->expectedKeys) job->keys.swap(FKeys);
         job->Fill();
     }
     ApplyFill(job);
@@ -461,21 +468,25 @@ int TShellFileList::RefillNow()
 void TShellFileList::AppendItems(std::vector<TShellFileItem *> &items, std::string &keys)
 {
     const size_t base = FKeys.size();
-    if (base == 0) FKeys = std::move(keys);
+    if (base == 0) FKeys.swap(keys);
     else FKeys += keys;
-    FItems.reserve(FItems.size() + items.size());
-    for (TShellFileItem *&item : items) {
+    // The accepted items move up in place; an empty list takes the vector.
+    const size_t from = FItems.size();
+    size_t kept = 0;
+    for (TShellFileItem *item : items) {
         bool accept = true;
         FOwner->ShFilter(item, accept);
         if (!accept) {
             TItemStore::Destroy(item);
-        } else {
-            if (item->FHasKey) item->FKeyOffset += quint32(base);
-            item->FIndex = int(FItems.size());
-            FItems.push_back(item);
+            continue;
         }
-        item = nullptr;
+        if (item->FHasKey) item->FKeyOffset += quint32(base);
+        item->FIndex = int(from + kept);
+        items[kept++] = item;
     }
+    items.resize(kept);
+    if (from == 0 && FItems.capacity() <= items.capacity()) FItems.swap(items);
+    else FItems.insert(FItems.end(), items.begin(), items.end());
     items.clear();
     FTotalSize = 0;
     ++FItemsSerial;

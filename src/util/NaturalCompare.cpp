@@ -1,5 +1,7 @@
 #include "util/NaturalCompare.h"
 
+#include "util/PathText.h"
+
 #include <QVarLengthArray>
 
 #include <bit>
@@ -233,18 +235,6 @@ int NaturalComparePrimary(QLatin1StringView asciiA, QLatin1StringView asciiB)
 
 namespace {
 
-template <class C> void AppendDigitRun(const C *s, qsizetype n, qsizetype &i, std::string &out)
-{
-    while (i < n && s[i] == C('0')) ++i;
-    const qsizetype start = i;
-    while (i < n && IsDigit(s[i])) ++i;
-    const qsizetype count = qMin<qsizetype>(i - start, 0xFFFF);
-    out += '0';
-    out += char(count >> 8);
-    out += char(count & 0xFF);
-    for (qsizetype k = 0; k < count; ++k) out += char(s[start + k]);
-}
-
 // Writes the key of an ASCII name to w (at most four bytes per name byte);
 // stops at the first byte from 0x80 up and returns nullptr then.
 char *WriteAsciiKey(const char *bytes, qsizetype length, char *w)
@@ -274,8 +264,32 @@ char *WriteAsciiKey(const char *bytes, qsizetype length, char *w)
             ++i;
             continue;
         }
+        // The run's leading zeros, then its digits, eight bytes at a time
+        // while eight are left (a byte's place in the words below is its
+        // place in the name: the lowest set byte is the first one).
+        for (; i + 8 <= length; i += 8) {
+            quint64 v;
+            std::memcpy(&v, bytes + i, 8);
+            const quint64 other = v ^ ('0' * kOnes); // zero bytes are '0'
+            if (other) {
+                i += std::countr_zero(other) / 8;
+                break;
+            }
+        }
         while (i < length && bytes[i] == '0') ++i;
         const qsizetype first = i;
+        for (; i + 8 <= length; i += 8) {
+            quint64 v;
+            std::memcpy(&v, bytes + i, 8);
+            // Carries run up only: the lowest byte that is no digit is found
+            // right whatever the bytes above it are.
+            const quint64 digits = (v + (0x80 - '0') * kOnes) & ~(v + (0x80 - '9' - 1) * kOnes) & kHigh;
+            const quint64 others = ~digits & kHigh;
+            if (others) {
+                i += std::countr_zero(others) / 8;
+                break;
+            }
+        }
         while (i < length && IsDigit(bytes[i])) ++i;
         const qsizetype count = qMin<qsizetype>(i - first, 0xFFFF);
         *w++ = '0';
@@ -289,29 +303,86 @@ char *WriteAsciiKey(const char *bytes, qsizetype length, char *w)
 
 } // namespace
 
+namespace {
+
+// Writes the key of code units to w (at most four bytes per unit): their
+// bases (AppendBases) one after the other, each run of digits among them as
+// '0', its count and its significant digits. A dropped unit (a combining
+// mark) does not end a run.
+char *WriteUnitsKey(const char16_t *s, qsizetype n, char *w)
+{
+    const TBaseTable &table = BaseTable();
+    char *run = nullptr; // the run's head, while in a run
+    qsizetype count = 0;
+    auto endRun = [&] {
+        if (!run) return;
+        run[1] = char(count >> 8);
+        run[2] = char(count & 0xFF);
+        run = nullptr;
+    };
+    auto put = [&](char16_t u) {
+        if (IsDigit(u)) {
+            if (!run) {
+                run = w;
+                *w = '0';
+                w += 3;
+                count = 0;
+            }
+            if ((count > 0 || u != u'0') && count < 0xFFFF) {
+                *w++ = char(u);
+                ++count;
+            }
+            return;
+        }
+        endRun();
+        if (u < 0x80) {
+            *w++ = char(u);
+        } else if (u < 0x800) {
+            *w++ = char(0xC0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3F));
+        } else {
+            *w++ = char(0xE0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3F));
+            *w++ = char(0x80 | (u & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x80) {
+            if (const char16_t *e = Expansion(u)) {
+                put(e[0]);
+                put(e[1]);
+                continue;
+            }
+        }
+        if (const char16_t b = table[u]) put(b);
+    }
+    endRun();
+    return w;
+}
+
+void AppendUnitsKey(const char16_t *s, qsizetype n, std::string &out)
+{
+    // Written in place: room for the longest key, then cut.
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 4);
+    char *end = WriteUnitsKey(s, n, out.data() + start);
+    out.resize(size_t(end - out.data()));
+}
+
+} // namespace
+
 void NaturalAppendKey(QStringView name, std::string &out)
 {
-    TFolded folded;
-    AppendBases(name, folded);
-    const char16_t *s = folded.constData();
-    const qsizetype n = folded.size();
-    for (qsizetype i = 0; i < n;) {
-        if (IsDigit(s[i])) {
-            AppendDigitRun(s, n, i, out);
-            continue;
-        }
-        const char16_t u = s[i++];
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
+    AppendUnitsKey(name.utf16(), name.size(), out);
+}
+
+void NaturalAppendKeyBytes(const char *bytes, qsizetype length, std::string &out)
+{
+    if (NaturalAppendKeyIfAscii(bytes, length, out)) return;
+    // Never more code units than bytes.
+    QVarLengthArray<char16_t, 256> units(length);
+    AppendUnitsKey(units.constData(), DecodeFileNameUnits(bytes, length, units.data()), out);
 }
 
 void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out)

@@ -59,6 +59,9 @@ void NaturalAppendKeyAscii(const char *bytes, qsizetype length, std::string &out
 // The same in one pass over raw name bytes: false, appending nothing, when a
 // byte from 0x80 up shows the name is not ASCII.
 bool NaturalAppendKeyIfAscii(const char *bytes, qsizetype length, std::string &out);
+// The key of a file name's raw bytes: the key of DecodeFileName's text
+// (PathText.h), made without a QString.
+void NaturalAppendKeyBytes(const char *bytes, qsizetype length, std::string &out);
 // <0, 0 or >0.
 inline int NaturalCompareKeys(const char *a, qsizetype na, const char *b, qsizetype nb)
 {

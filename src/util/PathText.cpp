@@ -40,18 +40,11 @@ int ValidSequenceLength(const unsigned char *p, qsizetype left, char32_t &cp)
 
 } // namespace
 
-QString DecodeFileName(const char *bytes, qsizetype length)
+qsizetype DecodeFileNameUnits(const char *bytes, qsizetype length, char16_t *out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    char16_t *w = out;
     qsizetype i = 0;
-    while (i < length && p[i] < 0x80) ++i;
-    if (i == length) return QString::fromLatin1(bytes, length);
-
-    // Never more code units than bytes: written in place, then cut.
-    QString out(length, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *w = begin;
-    for (qsizetype k = 0; k < i; ++k) *w++ = p[k];
     while (i < length) {
         if (p[i] < 0x80) {
             *w++ = p[i++];
@@ -72,7 +65,21 @@ QString DecodeFileName(const char *bytes, qsizetype length)
             i += n;
         }
     }
-    out.truncate(qsizetype(w - begin));
+    return qsizetype(w - out);
+}
+
+QString DecodeFileName(const char *bytes, qsizetype length)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    qsizetype i = 0;
+    while (i < length && p[i] < 0x80) ++i;
+    if (i == length) return QString::fromLatin1(bytes, length);
+
+    // Never more code units than bytes: written in place, then cut.
+    QString out(length, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype k = 0; k < i; ++k) begin[k] = p[k];
+    out.truncate(i + DecodeFileNameUnits(bytes + i, length - i, begin + i));
     return out;
 }
 

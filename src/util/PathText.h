@@ -15,6 +15,10 @@ inline QString DecodeFileName(const QByteArray &bytes)
     return DecodeFileName(bytes.constData(), bytes.size());
 }
 
+// The code units DecodeFileName gives, written to out (room for length
+// units); returns how many. Thread-safe.
+qsizetype DecodeFileNameUnits(const char *bytes, qsizetype length, char16_t *out);
+
 // Text back to the exact bytes it was decoded from. Thread-safe.
 QByteArray EncodeFileName(QStringView text);
 

@@ -1,4 +1,5 @@
 #include "util/NaturalCompare.h"
+#include "util/PathText.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -76,7 +77,8 @@ int CompareThroughByteKeys(const QString &a, const QString &b)
     const QByteArray ua = a.toUtf8();
     if (IsAsciiName(ua.constData(), ua.size())) NaturalAppendKeyAscii(ua.constData(), ua.size(), ka);
     else NaturalAppendKey(a, ka);
-    NaturalAppendKey(b, kb);
+    const QByteArray ub = b.toUtf8();
+    NaturalAppendKeyBytes(ub.constData(), ub.size(), kb);
     const int r = NaturalCompareKeys(ka.data(), qsizetype(ka.size()), kb.data(), qsizetype(kb.size()));
     return r != 0 ? r : NaturalCompare(a, b);
 }
@@ -147,6 +149,42 @@ TEST(NaturalCompare, FastFormsAgreeWithThePlainCompare)
                 << names[i].toStdString() << " vs " << names[j].toStdString();
             ASSERT_EQ(Sign(CompareThroughByteKeys(names[j], names[i])), -want);
         }
+    }
+}
+
+TEST(NaturalCompare, KeyOfRawBytesIsTheKeyOfTheirText)
+{
+    // Names as the file system gives them, valid UTF-8 or not: the key made
+    // from the bytes is the key of the decoded text.
+    const QByteArray names[] = {
+        "IMG_000123.jpg",
+        "Report 12 final.pdf",
+        "\xE5\x86\x99\xE7\x9C\x9F_0042.jpg", // 写真_0042.jpg
+        "\xC3\x89"
+        "cole 7", // École 7
+        "Stra\xC3\x9F"
+        "e", // Straße (expands)
+        "1\xCC\x81"
+        "2",                        // a combining mark inside a run of digits
+        "\xEF\xBC\x9A\xEF\xBD\x9A", // full-width ：ｚ
+        "\xF0\x9F\x98\x80 smile",   // outside the basic plane
+        "bad\xFF"
+        "byte",                   // not UTF-8
+        "cut\xE3\x81",            // a sequence cut short
+        "\xC0\xAF overlong",      // an overlong form
+        "\xED\xA0\x80 surrogate", // an encoded surrogate
+        "\x80\x80\x80",
+        "007\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9 10", // 007カメラ 10
+        "v000000000000000001234567890123456789x.txt", // long runs of zeros and digits
+        "00000000",
+        "a1234567812345678",
+        "0000000012345678\xC3\xA9",
+    };
+    for (const QByteArray &name : names) {
+        std::string fromBytes = "prefix", fromText = "prefix";
+        NaturalAppendKeyBytes(name.constData(), name.size(), fromBytes);
+        NaturalAppendKey(DecodeFileName(name), fromText);
+        EXPECT_EQ(fromBytes, fromText) << name.toHex().constData();
     }
 }
 
