@@ -87,6 +87,12 @@ bool TShellFileList::TFillJob::List()
                 TFileListSorter::SetKey(item, name, length, keys);
                 items.push_back(item);
                 if (prepared) prepared = TFileListSorter::Prepare(recs, item, kind, d, keys, sort);
+                // What the next entry writes comes into the cache while its
+                // stat call runs.
+                store->PrefetchNext();
+                if (keys.capacity() - keys.size() >= 64) __builtin_prefetch(keys.data() + keys.size() + 32, 1);
+                if (recs.capacity() > recs.size()) __builtin_prefetch(recs.data() + recs.size(), 1);
+                if (items.capacity() - items.size() > 8) __builtin_prefetch(items.data() + items.size() + 8, 1);
                 if (early) MaybeHandOver();
                 return !cancel.load(std::memory_order_relaxed);
             },

@@ -79,6 +79,25 @@ TShellFileItem *TItemStore::MakeFs(TShellFileList *owner, const PShellFolder &fo
     return item;
 }
 
+void TItemStore::PrefetchNext() const
+{
+    // The item and the list that follows it, two cache lines each.
+    if (currentItems < items.size()) {
+        const TBlock &b = items[currentItems];
+        if (b.capacity - b.used >= sizeof(TShellFileItem)) {
+            __builtin_prefetch(b.data + b.used, 1);
+            __builtin_prefetch(b.data + b.used + sizeof(TShellFileItem) - 1, 1);
+        }
+    }
+    if (currentLists < lists.size()) {
+        const TBlock &b = lists[currentLists];
+        if (b.capacity - b.used >= 128) {
+            __builtin_prefetch(b.data + b.used, 1);
+            __builtin_prefetch(b.data + b.used + 64, 1);
+        }
+    }
+}
+
 void TItemStore::Destroy(TShellFileItem *item)
 {
     if (item) item->~TShellFileItem();

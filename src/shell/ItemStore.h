@@ -33,6 +33,11 @@ public:
     TShellFileItem *MakeFs(TShellFileList *owner, const PShellFolder &folder, quint8 kind, const TFsData &data,
                            const char *name, int length);
     static void Destroy(TShellFileItem *item);
+    // Starts fetching the memory the next MakeFs writes into the cache: a
+    // listing makes each item right after a system call whose own memory
+    // use has pushed that memory out, and the fetch runs during the next
+    // call.
+    void PrefetchNext() const;
     // Forgets every item (destroyed by the caller before) and keeps the
     // memory for the next batch: a refill into memory that was used before
     // does not wait for the system to hand out and clear fresh pages.
