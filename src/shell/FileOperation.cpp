@@ -603,7 +603,9 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     QList<QByteArray> tops;
     for (qsizetype i = first; i < FCreated.size(); ++i) {
         const QByteArray &p = FCreated[i].path;
-        if (!tops.isEmpty() && p.startsWith(tops.last() + '/')) continue;
+        if (!tops.isEmpty() && p.size() > tops.last().size() && p[tops.last().size()] == '/'
+            && p.startsWith(tops.last()))
+            continue;
         tops.append(p);
     }
     for (const QByteArray &p : tops) FUndo.pairs.append({spath, p});
@@ -672,7 +674,7 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
         // Nothing to look at first: the copy reads the file's details from
         // the file it opens.
         SetCurrent(spath);
-        Submit([=, this] { CopyRegular(sdir, sname, spath, ddir, dnameIn, dpathIn, replace); });
+        Submit({sdir, ddir, sname, spath, dnameIn, dpathIn, replace});
         return ocDone;
     }
     QByteArray dname = dnameIn, dpath = dpathIn;
@@ -706,7 +708,7 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
     }
     if (S_ISDIR(st.st_mode)) return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
     if (S_ISREG(st.st_mode)) {
-        Submit([=, this] { CopyRegular(sdir, sname, spath, ddir, dname, dpath, replace); });
+        Submit({sdir, ddir, sname, spath, dname, dpath, replace});
         return ocDone;
     }
     return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
@@ -1017,15 +1019,23 @@ namespace {
 thread_local bool t_onPool = false;
 }
 
-void TCopyJob::Submit(std::function<void()> task)
+void TCopyJob::Submit(TCopyTask task)
 {
     if (t_onPool || !FPool) {
-        task();
+        RunTask(task);
         return;
     }
     // Handed over in batches: one wake-up of a pool thread per batch.
     FBatch.push_back(std::move(task));
     if (FBatch.size() >= 16) FlushCopies();
+}
+
+void TCopyJob::RunTask(TCopyTask &task)
+{
+    if (!Cancelled()) CopyRegular(task.sdir, task.sname, task.spath, task.ddir, task.dname, task.dpath, task.replace);
+    // Lets go of the folders now: the last applies their times.
+    task.sdir.reset();
+    task.ddir.reset();
 }
 
 void TCopyJob::FlushCopies()
@@ -1034,10 +1044,7 @@ void TCopyJob::FlushCopies()
     FSlots.acquire();
     FPool->start([this, batch = std::move(FBatch)]() mutable {
         t_onPool = true;
-        for (auto &task : batch) {
-            if (!Cancelled()) task();
-            task = nullptr; // lets go of the folders now: the last applies their times
-        }
+        for (TCopyTask &task : batch) RunTask(task);
         t_onPool = false;
         FSlots.release();
     });

@@ -273,11 +273,18 @@ private:
     TFileAnswer FConflictAll = TFileAnswer::faCancel; // faOverwrite/faSkip/faKeepBoth once "for all"
     bool FHasConflictAll = false;
     std::atomic_bool FUnnamedFiles{true}; // false once the target's file system has no unnamed files
-    // Runs the copy of a regular file on the pool (inline on a pool thread).
-    void Submit(std::function<void()> task);
+    // The copy of a regular file, run on the pool (inline on a pool thread).
+    struct TCopyTask
+    {
+        std::shared_ptr<TDirRef> sdir, ddir;
+        QByteArray sname, spath, dname, dpath;
+        bool replace;
+    };
+    void Submit(TCopyTask task);
+    void RunTask(TCopyTask &task);
     void FlushCopies();
     void WaitForCopies();
-    std::vector<std::function<void()>> FBatch; // copies not yet handed to the pool (walking thread)
+    std::vector<TCopyTask> FBatch; // copies not yet handed to the pool (walking thread)
 
     std::mutex FListLock;          // guards FCreated and FCopiedLeaves (pool threads add)
     QList<TCreated> FCreated;      // entries written by this job, in order

@@ -75,13 +75,14 @@ bool StatEntry(int dirfd, const char *name, TFsData &d, bool &folder)
 
 QByteArray JoinPath(const QByteArray &dir, const QByteArray &name)
 {
-    // One allocation: copies build a path for every entry they write.
+    // One allocation and two copies: copies build a path for every entry
+    // they write.
     const bool slash = !dir.endsWith('/');
-    QByteArray path;
-    path.reserve(dir.size() + slash + name.size());
-    path.append(dir);
-    if (slash) path.append('/');
-    path.append(name);
+    QByteArray path(dir.size() + slash + name.size(), Qt::Uninitialized);
+    char *out = path.data();
+    std::memcpy(out, dir.constData(), size_t(dir.size()));
+    if (slash) out[dir.size()] = '/';
+    std::memcpy(out + dir.size() + slash, name.constData(), size_t(name.size()));
     return path;
 }
 
