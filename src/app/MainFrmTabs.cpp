@@ -576,7 +576,7 @@ void TMainForm::ShowTabsAtStart()
     // Back and forward start at the first folder shown.
     ShellTreeViewEx->ClearHistory();
     for (const QString &folder : std::as_const(argFolders)) OpenTab(folder);
-    if (m_sCurrentDir.isEmpty()) ActivateTab(0); // none of them could be shown
+    if (!argFolders.isEmpty() && m_sCurrentDir.isEmpty()) ActivateTab(0); // none of them could be shown
     const QStringList pending = m_HandedOverPaths;
     m_HandedOverPaths.clear();
     for (const QString &path : pending) OpenHandedOverPath(path);

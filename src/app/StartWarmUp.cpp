@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include <dlfcn.h>
+#include <system_error>
 #include <thread>
 
 namespace {

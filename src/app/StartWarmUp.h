@@ -5,8 +5,10 @@
 // theme's index (as long again, paid by the first icon looked up).
 //
 // Threads: the functions are called on the interface thread only; the work
-// runs on threads of its own, which touch nothing the interface thread uses
-// until WaitWarmUp has returned.
+// runs on threads of its own. Until WaitWarmUp has returned the interface
+// thread looks up no icon (the widget style only reads the theme's name,
+// which is set before the icon thread starts) and leaves the font
+// configuration to fontconfig's own locking.
 
 #include <QString>
 
