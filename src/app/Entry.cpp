@@ -2,7 +2,7 @@
 
 #include "app/BaseFolder.h"
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartWarmUp.h"

@@ -2,7 +2,7 @@
 // written back. A failure while saving never keeps the window from closing.
 
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"

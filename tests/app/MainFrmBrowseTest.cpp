@@ -4,7 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileList.h"
 #include "shell/ui/ShellListViewEx.h"

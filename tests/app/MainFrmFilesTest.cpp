@@ -2,13 +2,13 @@
 // in-place rename and of a new folder, what follows each command of the
 // merged context menu, and closing the window while a copy runs.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ShellFolderItem.h"

@@ -2,7 +2,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"

@@ -2,7 +2,7 @@
 #include "shell/IconCache.h"
 #include "shell/ItemID.h"
 #include "shell/ListGuard.h"
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
 #include "shell/ShellDataItem.h"
 #include "shell/ShellFolder.h"
 #include "shell/Volumes.h"

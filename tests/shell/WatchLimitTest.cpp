@@ -12,7 +12,7 @@
 #include "shell/DirMonitor.h"
 #include "shell/ShDirWatcher.h"
 #include "shell/ShFilesWatcher.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include <QDir>
 #include <QFile>

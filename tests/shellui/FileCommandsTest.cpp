@@ -2,10 +2,10 @@
 // context menu's result codes, the command preconditions, the runner's
 // questions and the delete confirmation.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
