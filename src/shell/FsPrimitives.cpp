@@ -217,4 +217,3 @@ QByteArray CleanAbsolutePath(const QByteArray &path)
     for (const QByteArray &part : parts) out += '/' + part;
     return out;
 }
-

@@ -34,4 +34,3 @@ struct TVolume;
 // The absolute list of a volume as コンピューター or ネットワーク lists it, made
 // without touching the volume (it may be gone or not answer).
 PItemIDList VolumeAbsoluteItemID(const TVolume &volume);
-

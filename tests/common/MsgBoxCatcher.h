@@ -10,13 +10,12 @@
 struct TMsgBoxCatcher
 {
     TMsgBoxCatcher()
-        : FPrevious(SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
-                                            QMessageBox::StandardButtons) {
-              texts.append(text);
-              return answer;
-          }))
-    {
-    }
+        : FPrevious(
+            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                texts.append(text);
+                return answer;
+            }))
+    {}
     ~TMsgBoxCatcher() { SetMsgBoxHandler(FPrevious); }
     TMsgBoxCatcher(const TMsgBoxCatcher &) = delete;
     TMsgBoxCatcher &operator=(const TMsgBoxCatcher &) = delete;

@@ -1,9 +1,9 @@
 #include "shell/ShellFileList.h"
-#include "shell/ListGuard.h"
 #include "common/PrivateHome.h"
+#include "common/TestWait.h"
+#include "shell/ListGuard.h"
 #include "shell/ShFilesWatcher.h"
 #include "shell/ShellNamespace.h"
-#include "common/TestWait.h"
 #include "util/PathText.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "util/ColorText.h"
 #include "common/FullDisk.h"
+#include "util/ColorText.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
 #include "util/TextFile.h"
