@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ struct TFd
 struct TDirRef
 {
     int fd = -1;
-    bool applyMeta = false;
+    std::atomic_bool applyMeta{false}; // the walk may withdraw it while copies hold the folder
+    bool made = false; // made by this job (what is written into it is not a top entry of undo)
+    bool top = false;  // the folder the job's items go into
     struct stat meta
     {};
     explicit TDirRef(int f) : fd(f) {}
@@ -104,23 +107,124 @@ bool ListNames(int dirfd, QList<QByteArray> &names, QList<unsigned char> *types 
     return ok;
 }
 
+// Opens the parent of the folder open as fd and checks that it is the
+// folder (device, inode) the walk left there; -1 when it is not.
+int OpenParentChecked(int fd, dev_t dev, ino_t ino)
+{
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (up >= 0 && ::fstat(up, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return up;
+    if (up >= 0) ::close(up);
+    return -1;
+}
+
+// Folders kept open along a walk; the parents of deeper folders are closed
+// and opened again through ".." on the way back, so that a tree of any
+// depth takes a bounded number of descriptors (and no thread stack).
+constexpr size_t kOpenFrames = 48;
+
+// The folders from the top of a walk down to where it is, each with its
+// names and how far the walk got in it.
+class TDirWalk
+{
+public:
+    struct TFrame
+    {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        QList<QByteArray> names;
+        qsizetype next = 0;
+        QByteArray name, path; // in its parent, and in full
+        bool all = true;       // every entry inside was done
+    };
+    TDirWalk() = default;
+    TDirWalk(const TDirWalk &) = delete;
+    TDirWalk &operator=(const TDirWalk &) = delete;
+    ~TDirWalk()
+    {
+        for (TFrame &f : FStack)
+            if (f.fd >= 0) ::close(f.fd);
+    }
+    // Goes into the folder open as fd (taken over); false when it cannot be listed.
+    bool Push(int fd, const QByteArray &name = {}, const QByteArray &path = {})
+    {
+        if (fd < 0) return false;
+        TFrame f;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !ListNames(fd, f.names)) {
+            ::close(fd);
+            return false;
+        }
+        f.fd = fd;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.name = name;
+        f.path = path;
+        FStack.push_back(std::move(f));
+        if (FStack.size() > kOpenFrames) {
+            TFrame &far = FStack[FStack.size() - 1 - kOpenFrames];
+            ::close(far.fd);
+            far.fd = -1;
+        }
+        return true;
+    }
+    bool Empty() const { return FStack.empty(); }
+    TFrame &Top() { return FStack.back(); }
+    // The folder the walk is in; -1 when it could not be found again.
+    int Fd() const { return FStack.back().fd; }
+    // The next name in the current folder; false when it is done.
+    bool Next(QByteArray *name)
+    {
+        TFrame &f = FStack.back();
+        if (f.next >= f.names.size()) return false;
+        *name = f.names[f.next++];
+        return true;
+    }
+    // Leaves the current folder for its parent.
+    void Pop()
+    {
+        TFrame &top = FStack.back();
+        if (FStack.size() > 1) {
+            TFrame &parent = FStack[FStack.size() - 2];
+            if (parent.fd < 0 && top.fd >= 0) parent.fd = OpenParentChecked(top.fd, parent.dev, parent.ino);
+        }
+        if (top.fd >= 0) ::close(top.fd);
+        FStack.pop_back();
+    }
+
+private:
+    std::vector<TFrame> FStack;
+};
+
 void MeasureAt(int dirfd, const QByteArray &name, TTreeSize &size, const std::atomic_bool *stop,
                const std::function<void(const TTreeSize &)> &progress)
 {
-    if (stop && stop->load(std::memory_order_relaxed)) return;
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        ++size.files;
-        if (S_ISREG(st.st_mode)) size.bytes += st.st_size;
-        return;
+    const auto count = [&](int at, const QByteArray &n) {
+        struct stat st;
+        if (::fstatat(at, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (!S_ISDIR(st.st_mode)) {
+            ++size.files;
+            if (S_ISREG(st.st_mode)) size.bytes += st.st_size;
+            return false;
+        }
+        ++size.folders;
+        if (progress) progress(size);
+        return true;
+    };
+    if (!count(dirfd, name)) return;
+    TDirWalk walk;
+    if (!walk.Push(OpenDir(dirfd, name))) return;
+    QByteArray n;
+    while (!walk.Empty()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        if (walk.Fd() < 0) return;
+        if (!walk.Next(&n)) {
+            walk.Pop();
+            continue;
+        }
+        if (count(walk.Fd(), n)) walk.Push(OpenDir(walk.Fd(), n));
     }
-    ++size.folders;
-    if (progress) progress(size);
-    TFd fd(OpenDir(dirfd, name));
-    QList<QByteArray> names;
-    if (fd.fd < 0 || !ListNames(fd.fd, names)) return;
-    for (const QByteArray &n : names) MeasureAt(fd.fd, n, size, stop, progress);
 }
 
 void MeasureTree(int dirfd, const QByteArray &name, qint64 &items, qint64 &bytes)
@@ -188,8 +292,74 @@ void ApplyOwnerAndMode(int fd, const struct stat &st, mode_t createdWith)
 {
     const bool chown = !OwnedAsWe(st);
     if (chown && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-    const mode_t wanted = st.st_mode & 07777;
+    mode_t wanted = st.st_mode & 07777;
+    if (wanted & (S_ISUID | S_ISGID)) {
+        // Set-id bits only stay with the owner and group they were given
+        // for (another user's copy of a set-uid program must not run as
+        // that user; a folder with the set-group bit hands its group on).
+        struct stat now;
+        if (::fstat(fd, &now) != 0 || now.st_uid != st.st_uid) wanted &= ~mode_t(S_ISUID);
+        if (::fstat(fd, &now) != 0 || now.st_gid != st.st_gid) wanted &= ~mode_t(S_ISGID);
+    }
     if (chown || wanted != (createdWith & ~Facts().umask)) ::fchmod(fd, wanted);
+}
+
+// Narrows mode so that without the access list acl (the value of
+// system.posix_acl_access) nobody gets more than the list gave: the group
+// class gets what the owning group had under the mask, others what the
+// least of the named entries and others had.
+} // namespace
+
+mode_t NarrowModeForAcl(const QByteArray &acl, mode_t mode)
+{
+    if (acl.size() < 4) return mode & ~mode_t(077);
+    mode_t group = 7, other = 7, mask = 7, named = 7;
+    bool hasNamed = false;
+    for (qsizetype at = 4; at + 8 <= acl.size(); at += 8) {
+        const auto *e = reinterpret_cast<const uchar *>(acl.constData() + at);
+        const unsigned tag = e[0] | (e[1] << 8), perm = (e[2] | (e[3] << 8)) & 7;
+        switch (tag) {
+        case 0x04: group = perm; break;  // the owning group
+        case 0x10: mask = perm; break;   // the mask
+        case 0x20: other = perm; break;  // others
+        case 0x02: // a named user
+        case 0x08: // a named group
+            named &= perm;
+            hasNamed = true;
+            break;
+        default: break;
+        }
+    }
+    // Named users and groups fall to the others' bits without the list.
+    const mode_t g = group & mask, o = other & (hasNamed ? named & mask : 7);
+    return (mode & ~mode_t(077)) | ((mode & 070) & (g << 3)) | ((mode & 07) & o);
+}
+
+namespace {
+
+// Copies the extended attributes of a copy (those of the user, and the
+// access lists) from sfd to tfd. Returns the mode to give the copy:
+// narrowed where an access list could not be set, so that access never
+// widens.
+mode_t CopyAttributes(int sfd, int tfd, mode_t mode)
+{
+    thread_local std::unique_ptr<char[]> names(new char[65536]);
+    const ssize_t n = ::flistxattr(sfd, names.get(), 65536);
+    if (n <= 0) return mode;
+    QByteArray value;
+    for (const char *name = names.get(); name < names.get() + n; name += std::strlen(name) + 1) {
+        const bool acl = std::strncmp(name, "system.posix_acl_", 17) == 0;
+        if (!acl && std::strncmp(name, "user.", 5) != 0) continue;
+        const ssize_t size = ::fgetxattr(sfd, name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(size);
+        const ssize_t got = ::fgetxattr(sfd, name, value.data(), size_t(value.size()));
+        if (got < 0) continue;
+        value.resize(got);
+        if (::fsetxattr(tfd, name, value.constData(), size_t(value.size()), 0) == 0) continue;
+        if (std::strcmp(name, "system.posix_acl_access") == 0) mode = NarrowModeForAcl(value, mode);
+    }
+    return mode;
 }
 
 void ApplyTimes(int fd, const struct stat &st)
@@ -227,13 +397,24 @@ bool ProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Both are directories and b lies inside a (or is a).
-bool IsSameOrInside(const QByteArray &a, const QByteArray &b)
+// True when the folder dir, or one of the folders above it, is the folder
+// st describes (by device and inode, so that a bind mount or a link of
+// the folder is seen too). A folder above that cannot be looked at counts
+// as inside.
+bool IsSameOrInside(const struct stat &st, const QByteArray &dir)
 {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    if (!::realpath(a.constData(), ra) || !::realpath(b.constData(), rb)) return false;
-    const QByteArray x(ra), y(rb);
-    return y == x || y.startsWith(x == "/" ? x : x + '/');
+    TFd fd(::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    struct stat at;
+    for (;;) {
+        if (::fstat(fd.fd, &at) != 0) return true;
+        if (at.st_dev == st.st_dev && at.st_ino == st.st_ino) return true;
+        TFd up(::openat(fd.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat ust;
+        if (up.fd < 0 || ::fstat(up.fd, &ust) != 0) return true;
+        if (ust.st_dev == at.st_dev && ust.st_ino == at.st_ino) return false; // the root
+        fd.reset(up.release());
+    }
 }
 
 QString KindText(bool dir)
@@ -270,6 +451,15 @@ int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByt
     return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
 }
 
+QByteArray CutAtCharacter(const QByteArray &name, qsizetype max)
+{
+    if (name.size() <= max) return name;
+    qsizetype n = max;
+    // Back over continuation bytes (10xxxxxx) to the start of the character.
+    for (int i = 0; i < 3 && n > 0 && (uchar(name[n]) & 0xC0) == 0x80; ++i) --n;
+    return name.left(n > 0 ? n : max);
+}
+
 QByteArray KeepBothName(int dirfd, const QByteArray &name)
 {
     struct stat st;
@@ -280,7 +470,7 @@ QByteArray KeepBothName(int dirfd, const QByteArray &name)
     const QByteArray ext = dot > 0 ? name.mid(dot) : QByteArray();
     for (int n = 2;; ++n) {
         const QByteArray suffix = " (" + QByteArray::number(n) + ')' + ext;
-        const QByteArray candidate = stem.left(qMax<qsizetype>(1, 255 - suffix.size())) + suffix;
+        const QByteArray candidate = CutAtCharacter(stem, qMax<qsizetype>(1, 255 - suffix.size())) + suffix;
         if (::fstatat(dirfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return candidate;
     }
 }
@@ -442,6 +632,18 @@ TFileAnswer TFileJob::AskLocked(const TFileQuestion &q)
     return a;
 }
 
+TFileJob::TErrorChoice TFileJob::Refuse(const QByteArray &path, const QString &what, const QByteArray &target)
+{
+    TFileQuestion q;
+    q.kind = TFileQuestionKind::fqError;
+    q.source = path;
+    q.target = target;
+    q.canRetry = false;
+    q.message = what.arg(Shown(path));
+    MarkFailed();
+    return Ask(q) == TFileAnswer::faCancel ? ecCancel : ecSkip;
+}
+
 TFileJob::TErrorChoice TFileJob::AskError(const QByteArray &path, int error, const QString &what)
 {
     std::lock_guard serial(FAskLock);
@@ -509,6 +711,11 @@ void TCopyJob::Execute()
     // of the work, and only the progress display needs it (which comes up
     // late and shows the totals as still being counted meanwhile). A move
     // counts first, since it takes its sources away as it goes.
+    // An undone merge: the source folders it removed come back first.
+    for (qsizetype i = FFoldersFirst.size() - 1; i >= 0; --i) {
+        const QByteArray &dir = FFoldersFirst[i].first;
+        if (::mkdir(dir.constData(), kNewDirMode) == 0) ::chmod(dir.constData(), mode_t(FFoldersFirst[i].second));
+    }
     std::atomic_bool stopCounting{false}, counted{false};
     std::thread counter;
     if (FMove) {
@@ -530,6 +737,16 @@ void TCopyJob::Execute()
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
     }
+    FTopSource.reset();
+    FTopTarget.reset();
+    WaitForCopies();
+    if (!FMove) {
+        // Undo takes away only what the copy made: each entry as it is now.
+        for (const TPair &t : FTops) {
+            FUndo.pairs.append({t.source, t.target});
+            FUndo.stamps.append(UndoStampOf(t.target));
+        }
+    }
     // Totals not counted by now are no longer worth counting: the work
     // done is the whole.
     stopCounting = true;
@@ -545,6 +762,11 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     const QByteArray &spath = pair.source;
     QByteArray dpath = pair.target;
     SetCurrent(spath);
+    if (HasDotElements(spath) || HasDotElements(dpath) || NameOf(spath).isEmpty()) {
+        // "x/.." would name the parent and "x/." the folder under another name.
+        AddDone(1, 0);
+        return Refuse(spath, QStringLiteral("'%1' は正しいパスではありません。")) == ecCancel ? ocCancelled : ocSkipped;
+    }
     struct stat st;
     for (;;) {
         if (::lstat(spath.constData(), &st) == 0) break;
@@ -552,7 +774,7 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
         if (c == ecSkip) return ocSkipped;
         if (c == ecCancel) return ocCancelled;
     }
-    if (S_ISDIR(st.st_mode) && IsSameOrInside(spath, ParentOf(dpath))) {
+    if (S_ISDIR(st.st_mode) && IsSameOrInside(st, ParentOf(dpath))) {
         TFileQuestion q;
         q.kind = TFileQuestionKind::fqError;
         q.source = spath;
@@ -570,47 +792,73 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     }
     if (FMove) return MoveEntry(spath, dpath, true);
 
-    PDir sdir = std::make_shared<TDirRef>(-1), ddir = std::make_shared<TDirRef>(-1);
-    for (;;) {
-        sdir->fd = OpenDir(AT_FDCWD, ParentOf(spath));
-        if (sdir->fd >= 0) break;
-        const TErrorChoice c = AskError(ParentOf(spath), errno, QStringLiteral("フォルダ '%1' を開けません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+    // The items' folders stay open from one item to the next (a paste of
+    // many files has them all in one folder), and the copies of one item
+    // run on while the next is looked at.
+    const QByteArray sparent = ParentOf(spath), dparent = ParentOf(dpath);
+    if (!FTopSource || FTopSourcePath != sparent) {
+        FTopSource.reset();
+        PDir dir = std::make_shared<TDirRef>(-1);
+        for (;;) {
+            dir->fd = OpenDir(AT_FDCWD, sparent);
+            if (dir->fd >= 0) break;
+            const TErrorChoice c = AskError(sparent, errno, QStringLiteral("フォルダ '%1' を開けません。"));
+            if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+        }
+        FTopSource = std::move(dir);
+        FTopSourcePath = sparent;
     }
-    for (;;) {
-        ddir->fd = OpenDir(AT_FDCWD, ParentOf(dpath));
-        if (ddir->fd >= 0) break;
-        const TErrorChoice c =
-            AskError(ParentOf(dpath), errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+    if (!FTopTarget || FTopTargetPath != dparent) {
+        FTopTarget.reset();
+        PDir dir = std::make_shared<TDirRef>(-1);
+        for (;;) {
+            dir->fd = OpenDir(AT_FDCWD, dparent);
+            if (dir->fd >= 0) break;
+            const TErrorChoice c = AskError(dparent, errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
+            if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+        }
+        dir->top = true;
+        FTopTarget = std::move(dir);
+        FTopTargetPath = dparent;
+        CleanLeftoversOnce(FTopTarget->fd, dparent);
     }
-    CleanLeftoversOnce(ddir->fd, ParentOf(dpath));
     QByteArray dname = NameOf(dpath);
     struct stat dst;
-    if (::fstatat(ddir->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
+    if (::fstatat(FTopTarget->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
         && dst.st_ino == st.st_ino) {
         // Copied onto itself (pasted into its own folder): a copy beside it.
-        dname = KeepBothName(ddir->fd, dname);
-        dpath = JoinPath(ParentOf(dpath), dname);
+        dname = KeepBothName(FTopTarget->fd, dname);
+        dpath = JoinPath(dparent, dname);
     }
-    const qsizetype first = FCreated.size();
-    TOutcome o = CopyEntry(sdir, NameOf(spath), spath, ddir, dname, dpath, false, false);
-    sdir.reset();
-    ddir.reset();
-    WaitForCopies();
-    if (Cancelled()) o = ocCancelled;
-    // The top-most entries this item created are what undo takes away.
-    QList<QByteArray> tops;
-    for (qsizetype i = first; i < FCreated.size(); ++i) {
-        const QByteArray &p = FCreated[i].path;
-        if (!tops.isEmpty() && p.size() > tops.last().size() && p[tops.last().size()] == '/'
-            && p.startsWith(tops.last()))
-            continue;
-        tops.append(p);
+    return CopyEntry(FTopSource, NameOf(spath), spath, FTopTarget, dname, dpath, false, false);
+}
+
+void TCopyJob::Forget(const QByteArray &dpath)
+{
+    std::lock_guard lock(FListLock);
+    for (qsizetype i = FCreated.size() - 1; i >= 0; --i)
+        if (FCreated[i].path == dpath) {
+            FCreated.removeAt(i);
+            break;
+        }
+    for (qsizetype i = FTops.size() - 1; i >= 0; --i)
+        if (FTops[i].target == dpath) {
+            FTops.removeAt(i);
+            break;
+        }
+}
+
+void TCopyJob::Created(const QByteArray &spath, const QByteArray &dpath, const TDirRef &into, bool dir)
+{
+    std::lock_guard lock(FListLock);
+    FCreated.append({dpath, dir});
+    if (FMove) {
+        if (!dir) FCopiedLeaves.append({spath, false});
+        return;
     }
-    for (const QByteArray &p : tops) FUndo.pairs.append({spath, p});
-    if (!tops.isEmpty()) AddResult(tops.first());
-    return o;
+    // What undo takes away: the top-most entries the copy made.
+    if (!into.made) FTops.append({spath, dpath});
+    if (into.top) AddResult(dpath);
 }
 
 TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const struct stat &sst, const QByteArray &dpath,
@@ -618,6 +866,8 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
 {
     const bool sdir = S_ISDIR(sst.st_mode), ddir = S_ISDIR(dst.st_mode);
     TFileAnswer a;
+    // Pool threads ask too: the answer "for all" is read and set under the question lock.
+    std::unique_lock serial(FAskLock);
     if (FHasConflictAll) {
         a = FConflictAll;
     } else {
@@ -633,7 +883,7 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
         q.targetTime = QDateTime::fromSecsSinceEpoch(dst.st_mtim.tv_sec);
         q.message = QStringLiteral("この場所には既に '%1' という名前の%2があります。")
                         .arg(Shown(NameOf(dpath)), KindText(ddir));
-        a = Ask(q);
+        a = AskLocked(q);
         switch (a) {
         case TFileAnswer::faOverwriteAll: a = TFileAnswer::faOverwrite; break;
         case TFileAnswer::faSkipAll: a = TFileAnswer::faSkip; break;
@@ -644,6 +894,7 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
         FConflictAll = a;
     }
 decided:
+    serial.unlock();
     switch (a) {
     case TFileAnswer::faOverwrite:
         if (sdir && ddir) return cfMerge;
@@ -665,9 +916,32 @@ decided:
     }
 }
 
+namespace {
+// Set on the pool's threads: they copy files and never walk folders.
+thread_local bool t_onPool = false;
+}
+
+TCopyJob::TOutcome TCopyJob::CopyChanged(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                         const PDir &ddir, const QByteArray &dname, const QByteArray &dpath,
+                                         bool replace)
+{
+    // The folder listed a file that is something else now. A link or a
+    // special file is copied as it is now; a folder is walked by the
+    // walking thread only, so here it is an error for this item.
+    struct stat st;
+    if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
+    }
+    AddDone(1, 0);
+    return Refuse(spath, QStringLiteral("'%1' はコピー中に変更されたため、コピーできません。")) == ecCancel
+               ? ocCancelled
+               : ocSkipped;
+}
+
 TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
                                        const PDir &ddir, const QByteArray &dnameIn, const QByteArray &dpathIn,
-                                       bool replace, bool merge, bool fresh, unsigned char listedType)
+                                       bool replace, bool merge, bool fresh, unsigned char listedType,
+                                       TDescend *descend)
 {
     if (Cancelled()) return ocCancelled;
     if (fresh && listedType == DT_REG) {
@@ -706,7 +980,14 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
             }
         }
     }
-    if (S_ISDIR(st.st_mode)) return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
+    if (S_ISDIR(st.st_mode)) {
+        if (t_onPool) return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
+        if (descend) {
+            *descend = {st, dname, dpath, merge};
+            return ocDescend;
+        }
+        return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
+    }
     if (S_ISREG(st.st_mode)) {
         Submit({sdir, ddir, sname, spath, dname, dpath, replace});
         return ocDone;
@@ -719,9 +1000,49 @@ namespace {
 constexpr size_t kChunk = 16u << 20; // per kernel copy call: cancel stays quick
 constexpr size_t kBuffer = 1u << 20; // read/write fallback
 
+// Copies the data regions of a file with holes and leaves the holes out
+// (the copy takes no more room than the source). 0, ECANCELED, an errno
+// value, or ENOTSUP when the file system cannot tell where the data is
+// (then nothing was written).
+int CopySparse(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, const std::function<void(qint64)> &done)
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    off_t pos = 0;
+    while (pos < size) {
+        if (cancel.load(std::memory_order_relaxed)) return ECANCELED;
+        off_t data = ::lseek(sfd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) data = size; // only a hole up to the end
+            else return pos == 0 ? ENOTSUP : errno;
+        }
+        off_t hole = data < size ? ::lseek(sfd, data, SEEK_HOLE) : size;
+        if (hole < 0) return pos == 0 ? ENOTSUP : errno;
+        hole = std::min<off_t>(hole, size);
+        if (data > pos) done(data - pos); // a hole: nothing to write
+        for (off_t at = data; at < hole;) {
+            if (cancel.load(std::memory_order_relaxed)) return ECANCELED;
+            const size_t want = size_t(std::min<off_t>(hole - at, off_t(kBuffer)));
+            const ssize_t n = ::pread(sfd, buffer.get(), want, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return EIO; // shrank under the copy
+            for (ssize_t off = 0; off < n;) {
+                const ssize_t w = ::pwrite(tfd, buffer.get() + off, size_t(n - off), at + off);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : EIO;
+                off += w;
+            }
+            at += n;
+            done(n);
+        }
+        pos = hole;
+    }
+    return ::ftruncate(tfd, size) == 0 ? 0 : errno;
+}
+
 // Copies the data of sfd into tfd. 0, ECANCELED or an errno value.
-int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, const std::function<void(qint64)> &done,
-             bool &tryClone)
+int CopyData(int sfd, int tfd, qint64 size, bool sparse, const std::atomic_bool &cancel,
+             const std::function<void(qint64)> &done, bool &tryClone)
 {
     if (tryClone && size > 0) {
         if (::ioctl(tfd, FICLONE, sfd) == 0) {
@@ -733,6 +1054,10 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
             tryClone = false;
     }
     if (size > (1 << 20)) ::posix_fadvise(sfd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (sparse) {
+        const int r = CopySparse(sfd, tfd, size, cancel, done);
+        if (r != ENOTSUP) return r;
+    }
     qint64 copied = 0;
     bool kernel = true;
     while (kernel) {
@@ -814,10 +1139,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         int err = 0;
         QString what;
         struct stat st;
-        TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Not blocking: a FIFO put where the file was must not hold the copy.
+        TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (sfd.fd < 0 && errno == ELOOP) {
             // A symbolic link now, where the folder listed a file.
-            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
+            return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
         }
         if (sfd.fd < 0 || ::fstat(sfd.fd, &st) != 0) {
             err = errno;
@@ -825,11 +1151,26 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) st.st_size = 0;
         } else if (!S_ISREG(st.st_mode)) {
             sfd.reset();
-            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
+            return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
         }
         // An overwrite goes under a temporary name that then replaces the
         // old file in one step; anything else is written as an unnamed
         // file where the file system has them.
+        if (!err && st.st_nlink > 1 && !replace) {
+            // Another name of a file this job has copied: linked again,
+            // like the source.
+            QByteArray first;
+            {
+                std::lock_guard lock(FListLock);
+                first = FLinked.value({st.st_dev, st.st_ino});
+            }
+            if (!first.isEmpty()
+                && ::linkat(AT_FDCWD, first.constData(), ddir->fd, dname.constData(), 0) == 0) {
+                Created(spath, dpath, *ddir, false);
+                AddDone(1, st.st_size);
+                return ocDone;
+            }
+        }
         const bool unnamed = !replace && FUnnamedFiles.load(std::memory_order_relaxed);
         QByteArray temp;
         TFd tfd;
@@ -849,8 +1190,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         }
         qint64 written = 0;
         if (!err) {
+            // Holes are kept where they make a difference (a quarter of the
+            // file at least).
+            const bool sparse = st.st_size > (1 << 20) && qint64(st.st_blocks) * 512 < st.st_size - st.st_size / 4;
             err = CopyData(
-                sfd.fd, tfd.fd, st.st_size, FCancelFlag(),
+                sfd.fd, tfd.fd, st.st_size, sparse, FCancelFlag(),
                 [&](qint64 n) {
                     written += n;
                     AddDone(0, n);
@@ -859,7 +1203,9 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (err) what = QStringLiteral("'%1' をコピーできません。");
         }
         if (!err) {
-            ApplyOwnerAndMode(tfd.fd, st, CreationMode(st));
+            struct stat meta = st;
+            meta.st_mode = (st.st_mode & ~mode_t(07777)) | CopyAttributes(sfd.fd, tfd.fd, st.st_mode & 07777);
+            ApplyOwnerAndMode(tfd.fd, meta, CreationMode(st));
             ApplyTimes(tfd.fd, st);
             if (unnamed) {
                 err = LinkUnnamed(tfd.fd, ddir->fd, dname);
@@ -892,9 +1238,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (err && what.isEmpty()) what = QStringLiteral("'%1' を置けません。");
         }
         if (!err) {
-            std::lock_guard lock(FListLock);
-            FCreated.append({dpath, false});
-            if (FMove) FCopiedLeaves.append({spath, false});
+            if (st.st_nlink > 1) {
+                std::lock_guard lock(FListLock);
+                if (!FLinked.contains({st.st_dev, st.st_ino})) FLinked.insert({st.st_dev, st.st_ino}, dpath);
+            }
+            Created(spath, dpath, *ddir, false);
             AddDone(1, 0);
             return ocDone;
         }
@@ -938,9 +1286,7 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &
             if (err) ::unlinkat(ddir, temp.constData(), 0);
         }
         if (!err) {
-            std::lock_guard lock(FListLock);
-            FCreated.append({dpath, false});
-            if (FMove) FCopiedLeaves.append({spath, false});
+            Created(spath, dpath, *ddirRef, false);
             AddDone(1, 0);
             return ocDone;
         }
@@ -953,10 +1299,37 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &
     }
 }
 
-TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
-                                           const struct stat &st, const PDir &ddir, const QByteArray &dname,
-                                           const QByteArray &dpath, bool merge)
+// One folder of the walk: its source and target open (or closed, deep in
+// a tree), its names and how far the walk got.
+struct TCopyJob::TFrame
 {
+    PDir source, target;
+    dev_t sdev = 0, ddev = 0;
+    ino_t sino = 0, dino = 0;
+    QByteArray spath, dpath;
+    QList<QByteArray> names;
+    QList<unsigned char> types;
+    qsizetype next = 0;
+    bool merge = false;
+    bool reopened = false;
+    struct stat meta
+    {};
+    TOutcome result = ocDone;
+};
+
+TCopyJob::TOutcome TCopyJob::EnterDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                            const struct stat &st, const PDir &ddir, const QByteArray &dname,
+                                            const QByteArray &dpath, bool merge, TFrame &frame)
+{
+    if (FMadeDirs.contains({st.st_dev, st.st_ino})) {
+        // A folder this job made, reached again (a mount of the target inside the source).
+        AddDone(1, 0);
+        return Refuse(spath, QStringLiteral("フォルダ '%1' をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身か"
+                                            "そのサブフォルダです。"))
+                       == ecCancel
+                   ? ocCancelled
+                   : ocSkipped;
+    }
     PDir target = std::make_shared<TDirRef>(-1);
     for (;;) {
         if (Cancelled()) return ocCancelled;
@@ -971,52 +1344,138 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
         if (c == ecSkip) return ocSkipped;
         if (c == ecCancel) return ocCancelled;
     }
+    struct stat tst;
+    if (::fstat(target->fd, &tst) != 0) tst = {};
     if (!merge) {
-        std::lock_guard lock(FListLock);
-        FCreated.append({dpath, true});
+        FMadeDirs.insert({tst.st_dev, tst.st_ino});
+        target->made = true;
+        Created(spath, dpath, *ddir, true);
     } else {
         CleanLeftoversOnce(target->fd, dpath);
+        if (ddir->top && !FMove) AddResult(dpath);
     }
 
     PDir source = std::make_shared<TDirRef>(-1);
-    QList<QByteArray> names;
-    QList<unsigned char> types;
     for (;;) {
         if (source->fd >= 0) ::close(source->fd);
         source->fd = OpenDir(sdir->fd, sname);
-        names.clear();
-        types.clear();
-        if (source->fd >= 0 && ListNames(source->fd, names, &types)) break;
+        frame.names.clear();
+        frame.types.clear();
+        if (source->fd >= 0 && ListNames(source->fd, frame.names, &frame.types)) break;
         const TErrorChoice c = AskError(spath, errno, QStringLiteral("フォルダ '%1' を読み取れません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
+        if (c == ecRetry) continue;
+        // A folder made for a source that cannot be read goes again.
+        if (!merge) {
+            target.reset();
+            if (::unlinkat(ddir->fd, dname.constData(), AT_REMOVEDIR) == 0) Forget(dpath);
+        }
+        return c == ecSkip ? ocSkipped : ocCancelled;
     }
     // The folder's own mode and times go on last (when the last copy in it
-    // lets go), so that the entries written do not change them.
-    target->applyMeta = !merge;
+    // lets go), so that the entries written do not change them; a merge
+    // gives the folder the source's mode and times too.
     target->meta = st;
-    TOutcome result = ocDone;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        // In a folder made just now nothing can be in the way (and should
-        // something appear meanwhile, the final link or rename still
-        // refuses it).
-        const QByteArray &name = names[i];
-        const TOutcome o = CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false,
-                                     false, !merge, types[i]);
-        if (o == ocCancelled) return ocCancelled;
-        if (o == ocSkipped) result = ocSkipped;
+    if (!merge) {
+        target->meta.st_mode =
+            (st.st_mode & ~mode_t(07777)) | CopyAttributes(source->fd, target->fd, st.st_mode & 07777);
     }
-    FlushCopies();
-    if (FMove) {
-        std::lock_guard lock(FListLock);
-        FCopiedLeaves.append({spath, true});
-    }
-    AddDone(1, 0);
-    return result;
+    target->applyMeta = true;
+    frame.meta = target->meta;
+    frame.source = std::move(source);
+    frame.target = std::move(target);
+    frame.sdev = st.st_dev;
+    frame.sino = st.st_ino;
+    frame.ddev = tst.st_dev;
+    frame.dino = tst.st_ino;
+    frame.spath = spath;
+    frame.dpath = dpath;
+    frame.merge = merge;
+    return ocDone;
 }
 
-namespace {
-thread_local bool t_onPool = false;
+TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                           const struct stat &st, const PDir &ddir, const QByteArray &dname,
+                                           const QByteArray &dpath, bool merge)
+{
+    // The tree is walked with a stack of its own (a tree may be far deeper
+    // than a thread's stack allows), keeping at most kOpenFrames folders
+    // open.
+    std::vector<TFrame> stack;
+    {
+        TFrame first;
+        const TOutcome o = EnterDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge, first);
+        if (o != ocDone) return o;
+        stack.push_back(std::move(first));
+    }
+    for (;;) {
+        TFrame &top = stack.back();
+        if (top.next < top.names.size()) {
+            // In a folder made just now nothing can be in the way (and
+            // should something appear meanwhile, the final link or rename
+            // still refuses it).
+            const qsizetype i = top.next++;
+            const QByteArray &name = top.names[i];
+            TDescend down;
+            const QByteArray childSource = JoinPath(top.spath, name), childTarget = JoinPath(top.dpath, name);
+            TOutcome o = CopyEntry(top.source, name, childSource, top.target, name, childTarget, false, false,
+                                   !top.merge, top.types[i], &down);
+            if (o == ocDescend) {
+                TFrame child;
+                o = EnterDirectory(top.source, name, childSource, down.st, top.target, down.dname, down.dpath,
+                                   down.merge, child);
+                if (o == ocDone) {
+                    stack.push_back(std::move(child));
+                    if (stack.size() > kOpenFrames) {
+                        // Deep: the folder kOpenFrames up lets go of its descriptors.
+                        TFrame &far = stack[stack.size() - 1 - kOpenFrames];
+                        if (far.target) far.target->applyMeta = false;
+                        far.source.reset();
+                        far.target.reset();
+                    }
+                    continue;
+                }
+            }
+            if (o == ocCancelled) return ocCancelled;
+            if (o == ocSkipped) top.result = ocSkipped;
+            continue;
+        }
+        // The folder is walked.
+        FlushCopies();
+        if (top.reopened) {
+            // Copies still writing through its earlier descriptor must end
+            // before the folder's times go on.
+            WaitForCopies();
+        }
+        if (FMove) {
+            std::lock_guard lock(FListLock);
+            FCopiedLeaves.append({top.spath, true});
+        }
+        AddDone(1, 0);
+        const TOutcome result = top.result;
+        if (stack.size() == 1) return result;
+        TFrame &parent = stack[stack.size() - 2];
+        if (!parent.source) {
+            const int s = OpenParentChecked(top.source->fd, parent.sdev, parent.sino);
+            const int d = OpenParentChecked(top.target->fd, parent.ddev, parent.dino);
+            if (s < 0 || d < 0) {
+                if (s >= 0) ::close(s);
+                if (d >= 0) ::close(d);
+                stack.pop_back();
+                return Refuse(parent.spath, QStringLiteral("フォルダ '%1' はコピー中に移動されたため、コピーを続けられません。"))
+                               == ecCancel
+                           ? ocCancelled
+                           : ocSkipped;
+            }
+            parent.source = std::make_shared<TDirRef>(s);
+            parent.target = std::make_shared<TDirRef>(d);
+            parent.target->meta = parent.meta;
+            parent.target->applyMeta = true;
+            parent.target->made = !parent.merge;
+            parent.reopened = true;
+        }
+        stack.pop_back();
+        if (result == ocSkipped) stack.back().result = ocSkipped;
+    }
 }
 
 void TCopyJob::Submit(TCopyTask task)
@@ -1040,7 +1499,9 @@ void TCopyJob::RunTask(TCopyTask &task)
 
 void TCopyJob::FlushCopies()
 {
-    if (FBatch.empty()) return;
+    // The batch belongs to the walking thread; a pool thread that waited
+    // for a slot here would hold its own slot while waiting.
+    if (t_onPool || FBatch.empty()) return;
     FSlots.acquire();
     FPool->start([this, batch = std::move(FBatch)]() mutable {
         t_onPool = true;
@@ -1103,7 +1564,9 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
                     if (o == ocCancelled) return ocCancelled;
                     if (o == ocSkipped) result = ocSkipped;
                 }
-                ::rmdir(spath.constData()); // stays when something inside was skipped
+                // The folder stays when something inside was skipped; undo
+                // makes it again when it went.
+                if (::rmdir(spath.constData()) == 0) FUndo.removedFolders.append({spath, quint32(st.st_mode & 07777)});
                 if (topLevel) AddResult(dpath);
                 return result;
             }
@@ -1136,10 +1599,14 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
         FCopiedLeaves.resize(leaves);
         return ocCancelled;
     }
-    const QByteArray final = FCreated.size() > created ? FCreated[created].path : dpath;
     DeleteMovedSources(leaves);
-    FUndo.pairs.append({spath, final});
-    if (topLevel) AddResult(final);
+    // Only what was moved is recorded: a skipped item moved nothing (the
+    // entry at its target is somebody else's).
+    if (FCreated.size() > created) {
+        const QByteArray final = FCreated[created].path;
+        FUndo.pairs.append({spath, final});
+        if (topLevel) AddResult(final);
+    }
     return o;
 }
 
@@ -1207,6 +1674,17 @@ void TDeleteJob::Execute()
     }
 }
 
+bool TDeleteJob::RemoveEntry(int dirfd, const QByteArray &name, const QByteArray &path, bool dir)
+{
+    for (;;) {
+        if (::unlinkat(dirfd, name.constData(), dir ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) {
+            AddDone(1, 0);
+            return true;
+        }
+        if (AskError(path, errno, QStringLiteral("'%1' を削除できません。")) != ecRetry) return false;
+    }
+}
+
 bool TDeleteJob::DeleteTree(int dirfd, const QByteArray &name, const QByteArray &path)
 {
     if (Cancelled()) return false;
@@ -1217,25 +1695,46 @@ bool TDeleteJob::DeleteTree(int dirfd, const QByteArray &name, const QByteArray 
         AskError(path, errno, QStringLiteral("'%1' を削除できません。"));
         return false;
     }
-    bool all = true;
-    if (S_ISDIR(st.st_mode)) {
-        TFd dir(OpenDir(dirfd, name));
-        QList<QByteArray> names;
-        if (dir.fd >= 0 && ListNames(dir.fd, names)) {
-            for (const QByteArray &n : names) {
-                if (!DeleteTree(dir.fd, n, JoinPath(path, n))) all = false;
-                if (Cancelled()) return false;
+    if (!S_ISDIR(st.st_mode)) return RemoveEntry(dirfd, name, path, false);
+    // Without recursion: a tree may be deeper than a thread's stack allows.
+    TDirWalk walk;
+    if (!walk.Push(OpenDir(dirfd, name), name, path)) return RemoveEntry(dirfd, name, path, true);
+    QByteArray n;
+    while (!walk.Empty()) {
+        if (Cancelled()) return false;
+        if (walk.Fd() < 0) {
+            AskError(walk.Top().path, ENOENT, QStringLiteral("'%1' を削除できません。"));
+            return false;
+        }
+        TDirWalk::TFrame &top = walk.Top();
+        if (walk.Next(&n)) {
+            const QByteArray p = JoinPath(top.path, n);
+            SetCurrent(p);
+            if (::fstatat(walk.Fd(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                AskError(p, errno, QStringLiteral("'%1' を削除できません。"));
+                top.all = false;
+                continue;
             }
+            if (S_ISDIR(st.st_mode)) {
+                const int fd = walk.Fd();
+                if (walk.Push(OpenDir(fd, n), n, p)) continue;
+                if (!RemoveEntry(fd, n, p, true)) top.all = false;
+                continue;
+            }
+            if (!RemoveEntry(walk.Fd(), n, p, false)) top.all = false;
+            continue;
         }
+        // The folder is empty now, unless something inside stayed (a
+        // skipped entry keeps its folder).
+        const bool all = top.all;
+        const QByteArray tname = top.name, tpath = top.path;
+        walk.Pop();
+        if (walk.Empty()) return all && RemoveEntry(dirfd, name, path, true);
+        if (walk.Fd() < 0) continue;
+        if (!all || !RemoveEntry(walk.Fd(), tname, tpath, true)) walk.Top().all = false;
     }
-    if (!all) return false; // a skipped entry keeps its folder
-    for (;;) {
-        if (::unlinkat(dirfd, name.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) {
-            AddDone(1, 0);
-            return true;
-        }
-        if (AskError(path, errno, QStringLiteral("'%1' を削除できません。")) != ecRetry) return false;
-    }
+    return false;
 }
 
 TTrashJob::TTrashJob(const QList<QByteArray> &paths, QObject *parent) : TDeleteJob(paths, parent)
@@ -1250,10 +1749,25 @@ void TTrashJob::Measure()
 
 void TTrashJob::Execute()
 {
-    bool deleteAll = false;
-    for (const QByteArray &p : FPaths) {
+    bool deleteAll = false, takeChanged = false;
+    for (qsizetype i = 0; i < FPaths.size(); ++i) {
+        const QByteArray &p = FPaths[i];
         if (Cancelled()) break;
         SetCurrent(p);
+        if (i < FExpected.size() && !takeChanged && UndoStampOf(p) != FExpected[i]) {
+            // Not the entry that was made (written again, or replaced).
+            TFileQuestion q;
+            q.kind = TFileQuestionKind::fqChanged;
+            q.source = p;
+            q.canRetry = false;
+            q.message = QStringLiteral("'%1' はコピーした後に変更されています。ごみ箱に移動しますか?").arg(Shown(p));
+            const TFileAnswer a = Ask(q);
+            if (a == TFileAnswer::faOverwriteAll) takeChanged = true;
+            else if (a != TFileAnswer::faOverwrite) {
+                if (a != TFileAnswer::faCancel) MarkFailed();
+                continue;
+            }
+        }
         for (;;) {
             QByteArray trashed;
             const int err = TrashPath(p, &trashed);
@@ -1379,12 +1893,12 @@ void RecordUndo(const TUndoRecord &record)
 
 void RecordRenameUndo(const QByteArray &oldPath, const QByteArray &newPath)
 {
-    RecordUndo({TUndoKind::ukRename, {{oldPath, newPath}}});
+    RecordUndo({TUndoKind::ukRename, {{oldPath, newPath}}, {}, {}});
 }
 
 void RecordNewFolderUndo(const QByteArray &folder)
 {
-    RecordUndo({TUndoKind::ukNewFolder, {{QByteArray(), folder}}});
+    RecordUndo({TUndoKind::ukNewFolder, {{QByteArray(), folder}}, {}, {}});
 }
 
 void ClearUndo()
@@ -1414,6 +1928,13 @@ QString GetUndo()
     return QStringLiteral("元に戻す - %1(&U)").arg(what);
 }
 
+TUndoStamp UndoStampOf(const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 TFileJob *MakeUndoJob(QObject *parent)
 {
     TUndoRecord r;
@@ -1427,14 +1948,21 @@ TFileJob *MakeUndoJob(QObject *parent)
     QList<QByteArray> seconds;
     for (const auto &p : r.pairs) seconds.append(p.second);
     switch (r.kind) {
-    case TUndoKind::ukCopy:
+    case TUndoKind::ukCopy: {
+        auto *trash = new TTrashJob(seconds, parent);
+        if (r.stamps.size() == seconds.size()) trash->ExpectEntries(r.stamps);
+        job = trash;
+        break;
+    }
     case TUndoKind::ukNewFolder: job = new TTrashJob(seconds, parent); break;
     case TUndoKind::ukTrash: job = new TRestoreJob(seconds, parent); break;
     case TUndoKind::ukMove:
     case TUndoKind::ukRename: {
         QList<TCopyJob::TPair> back;
         for (qsizetype i = r.pairs.size() - 1; i >= 0; --i) back.append({r.pairs[i].second, r.pairs[i].first});
-        job = new TCopyJob(back, true, parent);
+        auto *move = new TCopyJob(back, true, parent);
+        move->MakeFoldersFirst(r.removedFolders);
+        job = move;
         break;
     }
     case TUndoKind::ukNone: return nullptr;
