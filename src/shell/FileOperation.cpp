@@ -632,14 +632,15 @@ TFileAnswer TFileJob::AskLocked(const TFileQuestion &q)
     return a;
 }
 
-TFileJob::TErrorChoice TFileJob::Refuse(const QByteArray &path, const QString &what, const QByteArray &target)
+TFileJob::TErrorChoice TFileJob::Refuse(const QByteArray &path, const QString &what, const QByteArray &target,
+                                        const QByteArray &shown)
 {
     TFileQuestion q;
     q.kind = TFileQuestionKind::fqError;
     q.source = path;
     q.target = target;
     q.canRetry = false;
-    q.message = what.arg(Shown(path));
+    q.message = what.arg(Shown(shown.isEmpty() ? path : shown));
     MarkFailed();
     return Ask(q) == TFileAnswer::faCancel ? ecCancel : ecSkip;
 }
@@ -765,30 +766,21 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     if (HasDotElements(spath) || HasDotElements(dpath) || NameOf(spath).isEmpty()) {
         // "x/.." would name the parent and "x/." the folder under another name.
         AddDone(1, 0);
-        return Refuse(spath, QStringLiteral("'%1' は正しいパスではありません。")) == ecCancel ? ocCancelled : ocSkipped;
+        return OutcomeOf(Refuse(spath, QStringLiteral("'%1' は正しいパスではありません。")));
     }
     struct stat st;
-    for (;;) {
-        if (::lstat(spath.constData(), &st) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
-    }
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                                        [&] { return ErrnoUnless(::lstat(spath.constData(), &st) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
     if (S_ISDIR(st.st_mode) && IsSameOrInside(st, ParentOf(dpath))) {
-        TFileQuestion q;
-        q.kind = TFileQuestionKind::fqError;
-        q.source = spath;
-        q.target = ParentOf(dpath);
-        q.canRetry = false;
-        q.message =
-            (FMove ? QStringLiteral(
-                 "フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
-                   : QStringLiteral(
-                       "フォルダ '%1' "
-                       "をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。"))
-                .arg(Shown(NameOf(spath)));
-        MarkFailed();
-        return Ask(q) == TFileAnswer::faCancel ? ocCancelled : ocSkipped;
+        const QString what =
+            FMove ? QStringLiteral(
+                "フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
+                  : QStringLiteral(
+                      "フォルダ '%1' "
+                      "をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。");
+        return OutcomeOf(Refuse(spath, what, ParentOf(dpath), NameOf(spath)));
     }
     if (FMove) return MoveEntry(spath, dpath, true);
 
@@ -799,24 +791,20 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     if (!FTopSource || FTopSourcePath != sparent) {
         FTopSource.reset();
         PDir dir = std::make_shared<TDirRef>(-1);
-        for (;;) {
-            dir->fd = OpenDir(AT_FDCWD, sparent);
-            if (dir->fd >= 0) break;
-            const TErrorChoice c = AskError(sparent, errno, QStringLiteral("フォルダ '%1' を開けません。"));
-            if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-        }
+        if (const TErrorChoice c = Retrying(sparent, QStringLiteral("フォルダ '%1' を開けません。"),
+                                            [&] { return ErrnoUnless((dir->fd = OpenDir(AT_FDCWD, sparent)) >= 0); });
+            c != ecDone)
+            return OutcomeOf(c);
         FTopSource = std::move(dir);
         FTopSourcePath = sparent;
     }
     if (!FTopTarget || FTopTargetPath != dparent) {
         FTopTarget.reset();
         PDir dir = std::make_shared<TDirRef>(-1);
-        for (;;) {
-            dir->fd = OpenDir(AT_FDCWD, dparent);
-            if (dir->fd >= 0) break;
-            const TErrorChoice c = AskError(dparent, errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
-            if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-        }
+        if (const TErrorChoice c = Retrying(dparent, QStringLiteral("コピー先のフォルダ '%1' を開けません。"),
+                                            [&] { return ErrnoUnless((dir->fd = OpenDir(AT_FDCWD, dparent)) >= 0); });
+            c != ecDone)
+            return OutcomeOf(c);
         dir->top = true;
         FTopTarget = std::move(dir);
         FTopTargetPath = dparent;
@@ -933,9 +921,7 @@ TCopyJob::TOutcome TCopyJob::CopyChanged(const PDir &sdir, const QByteArray &sna
         if (!S_ISREG(st.st_mode)) return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
     }
     AddDone(1, 0);
-    return Refuse(spath, QStringLiteral("'%1' はコピー中に変更されたため、コピーできません。")) == ecCancel
-               ? ocCancelled
-               : ocSkipped;
+    return OutcomeOf(Refuse(spath, QStringLiteral("'%1' はコピー中に変更されたため、コピーできません。")));
 }
 
 TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
@@ -953,11 +939,11 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
     }
     QByteArray dname = dnameIn, dpath = dpathIn;
     struct stat st;
-    for (;;) {
-        if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-    }
+    if (const TErrorChoice c =
+            Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                     [&] { return ErrnoUnless(::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
     SetCurrent(spath);
     if (!replace && !merge && !fresh) {
         struct stat dst;
@@ -1324,26 +1310,19 @@ TCopyJob::TOutcome TCopyJob::EnterDirectory(const PDir &sdir, const QByteArray &
     if (FMadeDirs.contains({st.st_dev, st.st_ino})) {
         // A folder this job made, reached again (a mount of the target inside the source).
         AddDone(1, 0);
-        return Refuse(spath, QStringLiteral("フォルダ '%1' をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身か"
-                                            "そのサブフォルダです。"))
-                       == ecCancel
-                   ? ocCancelled
-                   : ocSkipped;
+        return OutcomeOf(Refuse(spath, QStringLiteral("フォルダ '%1' をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身か"
+                                            "そのサブフォルダです。")));
     }
     PDir target = std::make_shared<TDirRef>(-1);
-    for (;;) {
-        if (Cancelled()) return ocCancelled;
-        int err = 0;
-        if (!merge && ::mkdirat(ddir->fd, dname.constData(), kNewDirMode) != 0) err = errno;
-        if (!err) {
-            target->fd = OpenDir(ddir->fd, dname);
-            if (target->fd < 0) err = errno;
-        }
-        if (!err) break;
-        const TErrorChoice c = AskError(dpath, err, QStringLiteral("フォルダ '%1' を作成できません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
-    }
+    if (Cancelled()) return ocCancelled;
+    if (const TErrorChoice c = Retrying(dpath, QStringLiteral("フォルダ '%1' を作成できません。"),
+                                        [&] {
+                                            if (!merge && ::mkdirat(ddir->fd, dname.constData(), kNewDirMode) != 0)
+                                                return errno;
+                                            return ErrnoUnless((target->fd = OpenDir(ddir->fd, dname)) >= 0);
+                                        });
+        c != ecDone)
+        return OutcomeOf(c);
     struct stat tst;
     if (::fstat(target->fd, &tst) != 0) tst = {};
     if (!merge) {
@@ -1356,20 +1335,22 @@ TCopyJob::TOutcome TCopyJob::EnterDirectory(const PDir &sdir, const QByteArray &
     }
 
     PDir source = std::make_shared<TDirRef>(-1);
-    for (;;) {
-        if (source->fd >= 0) ::close(source->fd);
-        source->fd = OpenDir(sdir->fd, sname);
-        frame.names.clear();
-        frame.types.clear();
-        if (source->fd >= 0 && ListNames(source->fd, frame.names, &frame.types)) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("フォルダ '%1' を読み取れません。"));
-        if (c == ecRetry) continue;
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("フォルダ '%1' を読み取れません。"),
+                                        [&] {
+                                            if (source->fd >= 0) ::close(source->fd);
+                                            source->fd = OpenDir(sdir->fd, sname);
+                                            frame.names.clear();
+                                            frame.types.clear();
+                                            return ErrnoUnless(source->fd >= 0
+                                                               && ListNames(source->fd, frame.names, &frame.types));
+                                        });
+        c != ecDone) {
         // A folder made for a source that cannot be read goes again.
         if (!merge) {
             target.reset();
             if (::unlinkat(ddir->fd, dname.constData(), AT_REMOVEDIR) == 0) Forget(dpath);
         }
-        return c == ecSkip ? ocSkipped : ocCancelled;
+        return OutcomeOf(c);
     }
     // The folder's own mode and times go on last (when the last copy in it
     // lets go), so that the entries written do not change them; a merge
@@ -1461,10 +1442,7 @@ TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &s
                 if (s >= 0) ::close(s);
                 if (d >= 0) ::close(d);
                 stack.pop_back();
-                return Refuse(parent.spath, QStringLiteral("フォルダ '%1' はコピー中に移動されたため、コピーを続けられません。"))
-                               == ecCancel
-                           ? ocCancelled
-                           : ocSkipped;
+                return OutcomeOf(Refuse(parent.spath, QStringLiteral("フォルダ '%1' はコピー中に移動されたため、コピーを続けられません。")));
             }
             parent.source = std::make_shared<TDirRef>(s);
             parent.target = std::make_shared<TDirRef>(d);
@@ -1523,11 +1501,10 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
 {
     QByteArray dpath = dpathIn;
     struct stat st;
-    for (;;) {
-        if (::lstat(spath.constData(), &st) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-    }
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                                        [&] { return ErrnoUnless(::lstat(spath.constData(), &st) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
     SetCurrent(spath);
     bool replace = false;
     for (;;) {
@@ -1629,12 +1606,11 @@ void TCopyJob::DeleteMovedSources(qsizetype from)
     for (qsizetype i = from; i < FCopiedLeaves.size(); ++i)
         if (FCopiedLeaves[i].dir) order.append(FCopiedLeaves[i]);
     for (const TCreated &c : order) {
-        for (;;) {
-            if (::unlinkat(AT_FDCWD, c.path.constData(), c.dir ? AT_REMOVEDIR : 0) == 0) break;
-            if (errno == ENOENT || (c.dir && (errno == ENOTEMPTY || errno == EEXIST))) break;
-            const TErrorChoice ch = AskError(c.path, errno, QStringLiteral("移動元の '%1' を削除できません。"));
-            if (ch != ecRetry) break;
-        }
+        Retrying(c.path, QStringLiteral("移動元の '%1' を削除できません。"), [&] {
+            if (::unlinkat(AT_FDCWD, c.path.constData(), c.dir ? AT_REMOVEDIR : 0) == 0) return 0;
+            if (errno == ENOENT || (c.dir && (errno == ENOTEMPTY || errno == EEXIST))) return 0;
+            return errno;
+        });
     }
     FCopiedLeaves.resize(from);
 }
@@ -1676,13 +1652,12 @@ void TDeleteJob::Execute()
 
 bool TDeleteJob::RemoveEntry(int dirfd, const QByteArray &name, const QByteArray &path, bool dir)
 {
-    for (;;) {
-        if (::unlinkat(dirfd, name.constData(), dir ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) {
-            AddDone(1, 0);
-            return true;
-        }
-        if (AskError(path, errno, QStringLiteral("'%1' を削除できません。")) != ecRetry) return false;
-    }
+    const TErrorChoice c = Retrying(path, QStringLiteral("'%1' を削除できません。"), [&] {
+        return ErrnoUnless(::unlinkat(dirfd, name.constData(), dir ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT);
+    });
+    if (c != ecDone) return false;
+    AddDone(1, 0);
+    return true;
 }
 
 bool TDeleteJob::DeleteTree(int dirfd, const QByteArray &name, const QByteArray &path)

@@ -42,6 +42,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -167,11 +168,26 @@ protected:
     TFileAnswer Ask(TFileQuestion q);
     // Asks about an errno failure on path (what: the message with %1 for
     // the path). Skip and cancel count as failures.
-    enum TErrorChoice { ecRetry, ecSkip, ecCancel };
+    enum TErrorChoice { ecRetry, ecSkip, ecCancel, ecDone };
     TErrorChoice AskError(const QByteArray &path, int error, const QString &what);
+    // Runs attempt (0 or an errno value) until it succeeds or the question
+    // about its failure is answered other than retry: ecDone, ecSkip or
+    // ecCancel. The one retry-and-ask loop of the jobs.
+    template <class TAttempt>
+    TErrorChoice Retrying(const QByteArray &path, const QString &what, TAttempt &&attempt)
+    {
+        for (;;) {
+            const int err = attempt();
+            if (!err) return ecDone;
+            const TErrorChoice c = AskError(path, err, what);
+            if (c != ecRetry) return c;
+        }
+    }
+    static int ErrnoUnless(bool ok) { return ok ? 0 : errno; }
     // Tells that path cannot be done (what: the message with %1 for the
-    // path), without retry; counts as a failure.
-    TErrorChoice Refuse(const QByteArray &path, const QString &what, const QByteArray &target = {});
+    // path, or for shown), without retry; counts as a failure.
+    TErrorChoice Refuse(const QByteArray &path, const QString &what, const QByteArray &target = {},
+                        const QByteArray &shown = {});
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
     const std::atomic_bool &FCancelFlag() const { return FCancel; }
     void MarkFailed() { FSucceeded = false; }
@@ -263,6 +279,7 @@ private:
     // False when stopped before the end.
     bool Count(const std::atomic_bool &stop);
     enum TOutcome { ocDone, ocSkipped, ocCancelled, ocDescend };
+    static TOutcome OutcomeOf(TErrorChoice c) { return c == ecDone ? ocDone : c == ecSkip ? ocSkipped : ocCancelled; }
     // A folder the walk is to go into (CopyEntry's answer ocDescend).
     struct TDescend
     {
