@@ -440,9 +440,6 @@ struct TTreeSize
 void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop = nullptr,
                      const std::function<void(const TTreeSize &)> &progress = {});
 
-// renameat2 with RENAME_NOREPLACE; where the file system lacks it, link +
-// unlink (or a checked rename for folders). 0 or an errno value.
-int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to);
 // The mode that gives nobody more than the access list acl (the value of
 // system.posix_acl_access) did, for a copy that cannot carry the list.
 mode_t NarrowModeForAcl(const QByteArray &acl, mode_t mode);
