@@ -4,8 +4,8 @@
 // bits, access lists, holes, hard links). Every job that could hang runs
 // on its own thread and is waited for with a deadline.
 
-#include "FileTree.h"
-#include "PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
 #include "shell/FileOperation.h"
 #include "shell/Trash.h"
@@ -526,5 +526,27 @@ TEST_F(FileOperationAttackTest, SetIdBitsStayWithTheirOwner)
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_mode & 06000, 0u);
         EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+}
+
+// Paths with "." or ".." elements (a pasted "dir/.." names the parent) are
+// refused before anything is written, not merged into the wrong folder.
+TEST_F(FileOperationAttackTest, PathsWithDotElementsAreRefused)
+{
+    ::mkdir(FSrc + "/sub", 0755);
+    WriteBytes(FSrc + "/sub/a.txt", "a");
+    ::mkdir(FDst + "/target", 0755);
+    for (const bool move : {false, true}) {
+        for (const QByteArray &source : {FSrc + "/sub/..", FSrc + "/sub/.", FSrc + "/./sub"}) {
+            SCOPED_TRACE(source.constData());
+            TRecorder rec;
+            TCopyJob job({source}, FDst + "/target", move);
+            job.SetQuestionHandler(rec.Handler(TFileAnswer::faSkip));
+            EXPECT_FALSE(job.Run());
+            ASSERT_EQ(rec.asked.size(), 1);
+            EXPECT_FALSE(rec.asked[0].canRetry);
+            EXPECT_TRUE(NamesIn(FDst + "/target").isEmpty());
+            EXPECT_EQ(ReadBytes(FSrc + "/sub/a.txt"), "a");
+        }
     }
 }
