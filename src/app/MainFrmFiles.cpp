@@ -3,6 +3,7 @@
 // dragging folders out of the tree.
 
 #include "app/MainFrm.h"
+#include "app/MainFrmFileTools.h"
 #include "app/MainMenu.h"
 #include "custom/TTKMouseGestures.h"
 #include "dnd/FileDropTarget.h"
@@ -275,7 +276,7 @@ void TMainForm::mnuHdnExecuteClick()
 
 void TMainForm::mnuFileCreateDirClick()
 {
-    NewFolderCommand(this);
+    if (auto *tools = findChild<TFileTools *>(QString(), Qt::FindDirectChildrenOnly)) tools->NewFolder();
 }
 
 void TMainForm::s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected)

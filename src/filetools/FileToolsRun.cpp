@@ -1,6 +1,6 @@
 #include "filetools/FileToolsRun.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/FileOperation.h"
 #include "shell/ui/FileJobRunner.h"
 

@@ -1,6 +1,6 @@
 #include "filetools/frmAttribute.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "filetools/FileToolsRun.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"

@@ -2,8 +2,8 @@
 // dot names, the packed date rule, and the job's order and rules over
 // selected entries and the contents of folders.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
 #include "filetools/FileAttributes.h"
 

@@ -2,8 +2,8 @@
 // without ever replacing an entry (circles go through a temporary name),
 // asks whether to go on after a failed row, and is undone in one step.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
 #include "filetools/BatchRenameJob.h"
 #include "filetools/RenameRule.h"

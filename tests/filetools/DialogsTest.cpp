@@ -2,11 +2,11 @@
 // rename's test run and its closing rules, the attribute dialog's input
 // check, and the multi-level folder dialog's lines and messages.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "filetools/frmAttribute.h"
 #include "filetools/frmChgFileName.h"
 #include "filetools/frmCreateDir.h"

@@ -2,13 +2,13 @@
 // rename run from the File menu and undone with Ctrl+Z, new text files and
 // template copies put into renaming, F2, and the path commands' clipboard.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "filetools/frmAttribute.h"
 #include "filetools/frmChgFileName.h"
 #include "shell/DirMonitor.h"

@@ -2,8 +2,8 @@
 // (gaps filled first), exclusive creation, the template folder; and the
 // multi-level folder dialog's lines.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
 #include "filetools/NewItems.h"
 #include "util/PathText.h"
