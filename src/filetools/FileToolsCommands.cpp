@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -144,7 +145,33 @@ void TFileTools::CreateNewEntry(const QString &what, const std::function<TNewIte
     RecordNewFolderUndo(made.path);
     SyncUndoCommand();
     if (FHost.tree) FHost.tree->RefreshFolder();
+    HoldMonitorWhileEditing();
     FHost.selectForRename(made.name);
+}
+
+// The folder monitor's refresh would close the editor of a name: it rests
+// until the editor has come and gone (or has not come within a while).
+void TFileTools::HoldMonitorWhileEditing()
+{
+    TDirMonitor *monitor = FHost.monitor;
+    if (!monitor || !monitor->Active()) return;
+    monitor->SetActive(false);
+    const QString folder = monitor->Directory(), shown = FHost.list->Path();
+    QPointer<TDirMonitor> guard = monitor;
+    auto *timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [this, timer, guard, folder, shown, started = false, ticks = 0]() mutable {
+        if (FHost.list->IsEditing() || (FHost.tree && FHost.tree->IsEditing())) {
+            started = true;
+            return;
+        }
+        if (!started && ++ticks < 50) return;
+        timer->deleteLater();
+        // Only the same folder, still shown, is watched again.
+        if (guard && !guard->Active() && guard->Directory() == folder && FHost.list->Path() == shown)
+            guard->SetActive(true);
+    });
+    timer->start();
 }
 
 void TFileTools::NewFolder()
@@ -234,20 +261,8 @@ void TFileTools::SingleRename()
     if (focus && (focus == list || list->isAncestorOf(focus)) && list->SelCount() > 0) {
         const QList<int> rows = list->SelectedRows(list->FileList()->Count());
         if (!rows.contains(list->FocusedRow())) list->SetFocusedRow(rows.first());
-        // The folder monitor would refresh the list under the editor; it
-        // comes back when the editor goes.
-        TDirMonitor *monitor = FHost.monitor;
-        const bool monitoring = monitor && monitor->Active();
-        if (monitoring) monitor->SetActive(false);
-        QWidget *editor = list->EditFocused() ? QApplication::focusWidget() : nullptr;
-        if (monitoring && editor && editor != list && list->isAncestorOf(editor)) {
-            QPointer<TDirMonitor> guard = monitor;
-            connect(editor, &QObject::destroyed, this, [guard] {
-                if (guard && !guard->Directory().isEmpty()) guard->SetActive(true);
-            });
-        } else if (monitoring) {
-            monitor->SetActive(true);
-        }
+        HoldMonitorWhileEditing();
+        list->EditFocused();
         return;
     }
     if (tree && focus && (focus == tree || tree->isAncestorOf(focus)) && tree->Selected()) tree->BeginRename();

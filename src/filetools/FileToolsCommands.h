@@ -66,6 +66,7 @@ private:
     QList<QByteArray> SelectedPaths() const;
     void RefreshViews();
     void SyncUndoCommand();
+    void HoldMonitorWhileEditing();
     void CreateNewEntry(const QString &what, const std::function<TNewItem(const QByteArray &)> &create);
 
     TFileToolsHost FHost;

@@ -157,12 +157,18 @@ TEST_F(FileToolsWindow, BatchRenameFromTheMenuIsUndoneInOneStepByCtrlZ)
 
 TEST_F(FileToolsWindow, NewTextFileAndTemplateCopiesAreSelectedForRenamingAndUndone)
 {
+    ASSERT_TRUE(form->DirMonitor->Active());
     Command("mnuFileCreateText")->trigger();
     EXPECT_TRUE(Exists(FWork + "/新規テキスト.txt"));
     ASSERT_TRUE(WaitUntil([&] { return list->IsEditing(); }));
     EXPECT_EQ(list->FocusedRow(), RowOf("新規テキスト.txt"));
+    // The folder monitor's refresh would close the editor: it rests meanwhile.
+    EXPECT_FALSE(form->DirMonitor->Active());
+    RunEventsFor(300);
+    EXPECT_TRUE(list->IsEditing());
     for (QLineEdit *editor : list->findChildren<QLineEdit *>())
         if (editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return form->DirMonitor->Active(); })); // back once the editor went
     Command("mnuFileCreateText")->trigger();
     EXPECT_TRUE(Exists(FWork + "/新規テキスト（1）.txt"));
     ASSERT_TRUE(WaitUntil([&] { return list->IsEditing(); }));
@@ -213,7 +219,8 @@ TEST_F(FileToolsWindow, F2RenamesTheSelectedItemInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return Exists(FWork + "/renamed.txt"); }));
     EXPECT_EQ(GetUndo(), "元に戻す - 名前の変更(&U)");
-    EXPECT_TRUE(form->DirMonitor->Active() || form->DirMonitor->Directory().isEmpty());
+    // The folder monitor rested while the name was edited.
+    EXPECT_TRUE(WaitUntil([&] { return form->DirMonitor->Active(); }));
 }
 
 TEST_F(FileToolsWindow, PathCommandsJoinWithCrLfAndOfferUris)
