@@ -266,6 +266,12 @@ public:
     // After the options: gestures on, off or reloaded as the option changed.
     void ApplyMouseGestureOption(bool wasOn);
 
+    // ----- After the options dialog (MainFrmOptionDialog.cpp) -----
+    // Filled by the subsystems that own them; unset hooks do nothing.
+    std::function<void()> LauncherRefresh; // LaunchVisible or LaunchDir changed
+    std::function<void()> ToolsReload;     // Tools.ini edited: tool list and menu
+    std::function<void()> UserMenusReload; // a user-menu file was written
+
     // ----- Close query (MainFrmClose.cpp) -----
     // Each answers whether its control may close now; unset counts as yes.
     std::function<bool()> TreeCanClose;
@@ -300,6 +306,7 @@ public:
 public Q_SLOTS:
     void mnuSettingKeyClick();
     void mnuSettingOptionClick();
+    void mnuFileAboutClick(); // MainFrmOptionDialog.cpp
     void mnuFileExitClick();
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();
