@@ -1,6 +1,6 @@
 #include "options/frmOption.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "custom/MouseGesturePage.h"
 #include "tabs/TabStrip.h"

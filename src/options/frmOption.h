@@ -16,7 +16,7 @@
 //
 // User-interface thread only.
 
-#include "app/TypeIni.h"
+#include "base/TypeIni.h"
 #include "util/RecordListX.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "custom/MouseGesturePage.h"
 #include "options/frmOption.h"
 #include "shell/ShellFileList.h"
