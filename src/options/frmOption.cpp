@@ -228,7 +228,8 @@ TfrmOption::TfrmOption(const QList<QAction *> &roots, const QString &baseDir, TT
 
     LoadControls();
     QString tools;
-    if (ReadTextFile(m_sBaseDir + QLatin1String(kToolsFileName), &tools)) memTools->setPlainText(tools);
+    if (ReadTextFile(m_sBaseDir + QLatin1String(kToolsFileName), &tools))
+        memTools->setPlainText(SplitLines(tools).join(QLatin1Char('\n')));
     // Every system here sorts names the newer way.
     chkListOldSort->setEnabled(true);
     m_bToolsEdited = false;
@@ -976,7 +977,7 @@ bool TfrmOption::WriteTools()
 {
     const QString fileName = m_sBaseDir + QLatin1String(kToolsFileName);
     QStringList lines = memTools->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty()) lines.removeLast();
+    while (!lines.isEmpty() && lines.constLast().isEmpty()) lines.removeLast();
     if (WriteListFile(fileName, lines)) return true;
     MsgBox(this, QMessageBox::Warning, FileWriteFailed(fileName));
     return false;

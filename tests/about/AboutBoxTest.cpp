@@ -4,7 +4,7 @@
 #include "about/AboutBox.h"
 #include "about/HTLabel.h"
 #include "about/VersionCheck.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 #include "util/uSub.h"
 
 #include <QApplication>
@@ -234,7 +234,7 @@ TEST(VersionCheck, PagesWithAndWithoutAVersion)
         PageServer server;
         server.body = c.body;
         CheckRun run = RunCheck(server.Url());
-        EXPECT_EQ(run.Added(), Head(server.Url()) + QStringList{"読込み完了", TVersionCheck::Rule} + c.verdict);
+        EXPECT_EQ(run.Added(), Head(server.Url()) + QStringList({"読込み完了", TVersionCheck::Rule}) + c.verdict);
         EXPECT_FALSE(run.box->btnCheckVer->isEnabled()); // one check per opening
         EXPECT_TRUE(server.request.startsWith("GET /version.html HTTP/1.1\r\n"));
         EXPECT_TRUE(server.request.contains("User-Agent: hogehoge\r\n"));

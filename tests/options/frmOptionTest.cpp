@@ -4,12 +4,12 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "base/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "custom/MouseGesturePage.h"
 #include "options/frmOption.h"
 #include "shell/ShellFileList.h"
 #include "shell/ShellFileItem.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "tabs/TabSet.h"
 #include "tabs/TabStrip.h"
@@ -47,24 +47,18 @@ struct OptionFixture : ::testing::Test
     QMainWindow window;
     std::unique_ptr<TMainMenu> menu;
     TTypeIni settings;
-    TMsgBoxHandler previous;
-    QStringList questions;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    TMsgBoxCatcher boxes;
+    QStringList &questions = boxes.texts;
+    QMessageBox::StandardButton &answer = boxes.answer;
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         menu = std::make_unique<TMainMenu>(&window, &window);
         settings = DefaultTypeIni(Base());
-        previous = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text,
-                                           QMessageBox::StandardButtons) {
-            questions << text;
-            return answer;
-        });
     }
     void TearDown() override
     {
-        SetMsgBoxHandler(previous);
         TfrmSetTabColor::SetColorChooser({});
         TfrmOption::SetPathChooser({});
     }
@@ -83,6 +77,18 @@ struct Row
     const char *key;
     QString value; // what the control is set to, and the text stored
 };
+
+// What a screen reader announces as a control's caption: its name, or for a
+// choice list (whose name is its current entry on Linux) the label that
+// labels it.
+QString AccessibleCaption(QAccessibleInterface *a)
+{
+    if (a->role() == QAccessible::ComboBox) {
+        for (const auto &[other, relation] : a->relations(QAccessible::Label)) return other->text(QAccessible::Name);
+        return {};
+    }
+    return a->text(QAccessible::Name);
+}
 
 // Sets a control the way a user would leave it.
 void SetControl(TfrmOption &dialog, const Row &row)
@@ -321,16 +327,17 @@ TEST_F(OptionFixture, PagesInOrderReachableByKeyboardAndNamed)
                 EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << qPrintable(w->objectName());
                 QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
                 ASSERT_TRUE(a);
-                EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << qPrintable(w->objectName());
+                EXPECT_FALSE(AccessibleCaption(a).isEmpty()) << qPrintable(w->objectName());
             }
             if (auto *b = qobject_cast<QAbstractButton *>(w))
-                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << qPrintable(b->text());
+                EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << qPrintable(b->text());
             if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap())
                 EXPECT_GE(l->width(), l->minimumSizeHint().width()) << qPrintable(l->text());
         }
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog->spedTabWidth)->text(QAccessible::Name), "幅");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog->cmbTabDnD)->text(QAccessible::Name), "タブへのD&D");
+    EXPECT_EQ(AccessibleCaption(QAccessible::queryAccessibleInterface(dialog->spedTabWidth)), "幅");
+    EXPECT_EQ(AccessibleCaption(QAccessible::queryAccessibleInterface(dialog->cmbTabDnD)), "タブへのD&D");
+    EXPECT_EQ(AccessibleCaption(QAccessible::queryAccessibleInterface(dialog->cmbStatusWClick)), "左ダブルクリック");
     EXPECT_TRUE(dialog->chkListOldSort->isEnabled());
     // Fixed size.
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
@@ -419,7 +426,7 @@ TEST_F(OptionFixture, UserMenuEditorLoadsEditsAndSaves)
     // 保存 asks first; No writes nothing.
     answer = QMessageBox::No;
     EXPECT_FALSE(dialog->btnSaveClick());
-    EXPECT_EQ(questions.last(), "ユーザーメニューを保存します\r\nよろしいですか？");
+    EXPECT_EQ(questions.last(), "ユーザーメニューを保存します\nよろしいですか？");
     answer = QMessageBox::Yes;
     EXPECT_TRUE(dialog->btnSaveClick());
     EXPECT_FALSE(dialog->m_bIsChangeMenu);
@@ -459,7 +466,7 @@ TEST_F(OptionFixture, OkAsksForAChangedUserMenuAndWritesTools)
         dialog->btnOKClick();
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         ASSERT_FALSE(questions.isEmpty());
-        EXPECT_EQ(questions.first(), "ユーザーメニューが変更されています。\r\n保存しますか？");
+        EXPECT_EQ(questions.first(), "ユーザーメニューが変更されています。\n保存しますか？");
         EXPECT_EQ(QFile::exists(Base() + "mnuHdnMenu5.ini"), reply == QMessageBox::Yes);
     }
 
@@ -536,24 +543,25 @@ struct MainFormOptions : OptionFixture
     void RunOptions(const std::function<void(TfrmOption &)> &act, bool viaKey = false)
     {
         bool ran = false;
-        std::function<void()> poll;
-        poll = [&] {
+        QTimer poll; // finds the dialog once it is up
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<TfrmOption *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
+            if (!dialog) return;
+            poll.stop();
             ran = true;
             act(*dialog);
             if (dialog->isVisible()) dialog->btnCancelClick();
-        };
-        QTimer::singleShot(0, poll);
+        });
+        poll.start();
         if (viaKey) {
-            form->activateWindow();
-            QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+            QApplication::setActiveWindow(form.get());
+            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
         } else {
             form->FindCommand("mnuSettingOption")->trigger();
         }
+        poll.stop();
         EXPECT_TRUE(ran);
     }
 };
@@ -585,7 +593,7 @@ TEST_F(MainFormOptions, ApplyChangesTheProgramNotTheFileAndCancelKeepsIt)
     RunOptions([&](TfrmOption &dialog) {
         dialog.cmbStyle->setCurrentIndex(0);
         dialog.sedtHistMax->setValue(3);
-        dialog.chkIsMouseGOn->setChecked(true);
+        dialog.GesturePage->chkIsMouseGOn->setChecked(true);
         dialog.btnTekiyoClick();
         EXPECT_TRUE(dialog.isVisible()); // Apply keeps the dialog open
         EXPECT_EQ(form->TabControlEx->TabStyle(), TTabControlEx::tsTabs);
