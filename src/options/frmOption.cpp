@@ -351,6 +351,9 @@ QWidget *TfrmOption::BuildColorPage()
                "chkUnActivetabBold", chkUnActiveTabItalic, "chkUnActiveTabItalic", chkUnActivetabUnderline,
                "chkUnActivetabUnderline", btnChangeUnActFontColor, "btnChangeUnActFontColor",
                btnChangeUnActBackColor, "btnChangeUnActBackColor", btnUnActDefault, "btnUnActDefault");
+    const int previewWidth = qMax(lblActiveTab->minimumWidth(), lblUnActiveTab->minimumWidth());
+    lblActiveTab->setMinimumWidth(previewWidth);
+    lblUnActiveTab->setMinimumWidth(previewWidth);
     chkTabOwnerDraw = Check(group, "chkTabOwnerDraw", QStringLiteral("タブ色設定を有効にする"));
     v->addWidget(chkTabOwnerDraw);
 
