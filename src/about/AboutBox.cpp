@@ -88,7 +88,7 @@ TAboutBox::TAboutBox(QWidget *parent, const TAboutConfig &config) : QDialog(pare
     MemoInfo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     MemoInfo->setTabChangesFocus(true);
     MemoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoInfo->setMinimumSize(MemoInfo->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 34,
+    MemoInfo->setMinimumSize(MemoInfo->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 44,
                              MemoInfo->fontMetrics().lineSpacing() * 12);
     layout->addWidget(MemoInfo);
 

@@ -4,10 +4,16 @@
 #include "about/AboutBox.h"
 #include "about/HTLabel.h"
 #include "about/VersionCheck.h"
+#include "app/MainFrm.h"
+#include "util/TextFile.h"
 #include "common/TestWait.h"
 #include "util/uSub.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
@@ -306,6 +312,49 @@ TEST(VersionCheck, ClosingTheBoxEndsTheCheck)
     ASSERT_FALSE(server.sockets.isEmpty());
     EXPECT_TRUE(WaitUntil(
         [&] { return !server.sockets[0] || server.sockets[0]->state() == QAbstractSocket::UnconnectedState; }, 20000));
+}
+
+// The command "バージョン情報" of the main window opens the box; a screen
+// reader reads the product, version and OS lines from it.
+TEST(AboutBox, MainWindowCommandShowsTheBox)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_TRUE(WriteListFile(base.path() + "/DirList.ini", {QDir::homePath()}));
+    TMainForm form(base.path() + "/", {});
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return form.m_bCreate; }));
+    QAction *about = form.FindCommand("mnuFileAbout");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->text(), "バージョン情報(&V)");
+    ASSERT_TRUE(about->isEnabled());
+    QStringList lines;
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<TAboutBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(box);
+        title = dialog->text(QAccessible::Name);
+        QAccessibleInterface *memo = QAccessible::queryAccessibleInterface(box->MemoInfo);
+        ASSERT_TRUE(memo && memo->textInterface());
+        QAccessibleTextInterface *text = memo->textInterface();
+        lines = text->text(0, text->characterCount()).split('\n');
+        QAccessibleInterface *product = QAccessible::queryAccessibleInterface(box->ProductName);
+        lines.prepend(product->text(QAccessible::Name));
+        box->OKButton->click();
+    });
+    poll.start();
+    about->trigger();
+    poll.stop();
+    EXPECT_EQ(title, "バージョン情報");
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], kProduct);
+    EXPECT_EQ(lines[1], "[Product] Brellin");
+    EXPECT_EQ(lines[2], "[Version] 0.8.0.0");
+    EXPECT_TRUE(lines[4].startsWith("[OS] Linux")) << qPrintable(lines[4]);
 }
 
 } // namespace
