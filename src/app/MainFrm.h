@@ -271,6 +271,9 @@ public:
     std::function<void()> LauncherRefresh; // LaunchVisible or LaunchDir changed
     std::function<void()> ToolsReload;     // Tools.ini edited: tool list and menu
     std::function<void()> UserMenusReload; // a user-menu file was written
+    // A middle-button release on the file list runs the command named by
+    // ListViewMClick (installed once, from ApplyOptions).
+    void InstallListMiddleClick();
 
     // ----- Close query (MainFrmClose.cpp) -----
     // Each answers whether its control may close now; unset counts as yes.

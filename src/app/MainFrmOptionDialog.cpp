@@ -8,7 +8,53 @@
 #include "options/frmOption.h"
 #include "tabs/TabStrip.h"
 
+#include "shell/ui/ShellListViewEx.h"
+
+#include <QApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
+
+namespace {
+
+// Watches the application's mouse releases for the middle button over the
+// file list (any of its views); the release bubbles up through the view's
+// widgets, so each is taken once.
+class TListMiddleClick : public QObject
+{
+public:
+    TListMiddleClick(QObject *parent, QWidget *list, std::function<void()> run)
+        : QObject(parent), FList(list), FRun(std::move(run))
+    {
+        setObjectName(QStringLiteral("ListMiddleClick"));
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || !watched->isWidgetType()) return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *w = static_cast<QWidget *>(watched);
+        if (mouse->button() != Qt::MiddleButton || (w != FList && !FList->isAncestorOf(w))) return false;
+        if (mouse == FLast && mouse->timestamp() == FLastTime) return false;
+        FLast = mouse;
+        FLastTime = mouse->timestamp();
+        FRun();
+        return false;
+    }
+
+private:
+    QWidget *FList;
+    std::function<void()> FRun;
+    const QMouseEvent *FLast = nullptr;
+    quint64 FLastTime = 0;
+};
+
+} // namespace
+
+void TMainForm::InstallListMiddleClick()
+{
+    if (!ShellListViewEx || findChild<QObject *>(QStringLiteral("ListMiddleClick"), Qt::FindDirectChildrenOnly)) return;
+    new TListMiddleClick(this, ShellListViewEx, [this] { s_RunStatusCommand(m_TypeIni.ListViewMClick); });
+}
 
 void TMainForm::mnuSettingOptionClick()
 {

@@ -672,4 +672,25 @@ TEST_F(MainFormOptions, ChangeOpenTabOffKeepsADoubleClickedFolderInItsTab)
     EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top + "/sub"}));
 }
 
+// The command of ListViewMClick runs on a middle-button release over the
+// file list; an empty name runs nothing.
+TEST_F(MainFormOptions, MiddleClickOnTheListRunsTheChosenCommand)
+{
+    const QString top = Base() + "top";
+    QDir().mkpath(top);
+    Start(top);
+    RunOptions([&](TfrmOption &dialog) {
+        dialog.cmbListViewMClick->setCurrentIndex(dialog.cmbListViewMClickM->findText("mnuTabNew"));
+        dialog.btnOK->click();
+    });
+    ASSERT_EQ(form->m_TypeIni.ListViewMClick, "mnuTabNew");
+    QWidget *viewport = form->ShellListViewEx->ItemView()->viewport();
+    const int before = form->m_TabSet->Count();
+    QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
+    EXPECT_EQ(form->m_TabSet->Count(), before + 1);
+    form->m_TypeIni.ListViewMClick.clear();
+    QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
+    EXPECT_EQ(form->m_TabSet->Count(), before + 1);
+}
+
 } // namespace
