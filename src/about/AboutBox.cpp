@@ -29,10 +29,10 @@
 const QStringList &VersionFieldNames()
 {
     static const QStringList names = {
-        QStringLiteral("Comments"),         QStringLiteral("CompanyName"),     QStringLiteral("FileDescription"),
-        QStringLiteral("FileVersion"),      QStringLiteral("InternalName"),    QStringLiteral("LegalCopyright"),
-        QStringLiteral("LegalTrademarks"),  QStringLiteral("OriginalFilename"), QStringLiteral("PrivateBuild"),
-        QStringLiteral("ProductName"),      QStringLiteral("ProductVersion"),  QStringLiteral("SpecialBuild")};
+        QStringLiteral("Comments"),        QStringLiteral("CompanyName"),      QStringLiteral("FileDescription"),
+        QStringLiteral("FileVersion"),     QStringLiteral("InternalName"),     QStringLiteral("LegalCopyright"),
+        QStringLiteral("LegalTrademarks"), QStringLiteral("OriginalFilename"), QStringLiteral("PrivateBuild"),
+        QStringLiteral("ProductName"),     QStringLiteral("ProductVersion"),   QStringLiteral("SpecialBuild")};
     return names;
 }
 

@@ -29,7 +29,10 @@ QColor RgbColor(const QString &text, const QColor &fallback)
 class THTLabelAccessible : public QAccessibleWidget
 {
 public:
-    explicit THTLabelAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Link) { addControllingSignal("clicked()"); }
+    explicit THTLabelAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Link)
+    {
+        addControllingSignal("clicked()");
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) return static_cast<QLabel *>(widget())->text();
@@ -89,8 +92,9 @@ bool OpenLinkText(const QString &text, bool isMail)
     if (address.isEmpty()) return false;
     QUrl url;
     if (isMail) {
-        url = address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? QUrl(address)
-                                                                                 : QUrl(QStringLiteral("mailto:") + address);
+        url = address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
+                  ? QUrl(address)
+                  : QUrl(QStringLiteral("mailto:") + address);
     } else {
         url = QUrl(address, QUrl::StrictMode);
     }

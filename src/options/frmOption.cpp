@@ -86,10 +86,12 @@ void TfrmOption::SetPathChooser(TPathChooser chooser)
 
 QStringList TfrmOption::PageTitles()
 {
-    return {QStringLiteral("ツリー・リスト"), QStringLiteral("色設定"),   QStringLiteral("タブ表示"),
-            QStringLiteral("操作"),          QStringLiteral("タブ色"),   QStringLiteral("起動・終了"),
-            QStringLiteral("ツールバー"),    QStringLiteral("外部ツール２"), QStringLiteral("その他"),
-            QStringLiteral("ユーザーメニュー"), QStringLiteral("マウスジェスチャ")};
+    return {QStringLiteral("ツリー・リスト"),  QStringLiteral("色設定"),
+            QStringLiteral("タブ表示"),        QStringLiteral("操作"),
+            QStringLiteral("タブ色"),          QStringLiteral("起動・終了"),
+            QStringLiteral("ツールバー"),      QStringLiteral("外部ツール２"),
+            QStringLiteral("その他"),          QStringLiteral("ユーザーメニュー"),
+            QStringLiteral("マウスジェスチャ")};
 }
 
 // ---------------------------------------------------------------------------
@@ -190,10 +192,9 @@ TfrmOption::TfrmOption(const QList<QAction *> &roots, const QString &baseDir, TT
     layout->addWidget(PageControl);
 
     const QStringList titles = PageTitles();
-    const QList<QWidget *> pages = {BuildTreeListPage(), BuildColorPage(),  BuildTabPage(),
-                                    BuildOperationPage(), BuildTabColorPage(), BuildStartPage(),
-                                    BuildToolBarPage(),  BuildToolsPage(),  BuildOtherPage(),
-                                    BuildUserMenuPage()};
+    const QList<QWidget *> pages = {BuildTreeListPage(), BuildColorPage(),   BuildTabPage(),     BuildOperationPage(),
+                                    BuildTabColorPage(), BuildStartPage(),   BuildToolBarPage(), BuildToolsPage(),
+                                    BuildOtherPage(),    BuildUserMenuPage()};
     for (int i = 0; i < pages.size(); ++i) {
         pages[i]->setAccessibleName(titles[i]);
         PageControl->addTab(pages[i], titles[i]);
@@ -256,8 +257,8 @@ QWidget *TfrmOption::BuildTreeListPage()
     chkTreeHotTrack = Check(tree, "chkTreeHotTrack", QStringLiteral("カーソルが上に来た時強調表現する"));
     chkTreeAutoExpand = Check(tree, "chkTreeAutoExpand", QStringLiteral("Treeの展開/折りたたみを自動にする"));
     const QString delay = QStringLiteral("ファイルを探しにいくまでの遅延時間（ミリ秒）");
-    spedTreeChangeDelay = Spin(tree, "spedTreeChangeDelay", delay, TypeIniRange::ChangeDelayMin,
-                               TypeIniRange::ChangeDelayMax, 100);
+    spedTreeChangeDelay =
+        Spin(tree, "spedTreeChangeDelay", delay, TypeIniRange::ChangeDelayMin, TypeIniRange::ChangeDelayMax, 100);
     tv->addWidget(chkTreeHotTrack, 0, 0, 1, 2);
     tv->addWidget(chkTreeAutoExpand, 1, 0, 1, 2);
     tv->addWidget(Caption(tree, delay, spedTreeChangeDelay), 2, 0);
@@ -271,10 +272,9 @@ QWidget *TfrmOption::BuildTreeListPage()
     chkHandPoint = Check(list, "chkHandPoint", QStringLiteral("シングルクリックで開く"));
     chkhtUnderlineHot = Check(list, "chkhtUnderlineHot", QStringLiteral("カーソル下の項目に下線を付ける"));
     chkhtUnderlineCold = Check(list, "chkhtUnderlineCold", QStringLiteral("選択項目すべてに下線を付ける"));
-    chkListOldSort =
-        Check(list, "chkListOldSort", QStringLiteral("ソート順を旧来(Win98 等)と同じにする（Win2K以降）"));
-    for (QWidget *w : {chkListHotTrack, chkListRowSelect, chkHandPoint, chkhtUnderlineHot, chkhtUnderlineCold,
-                       chkListOldSort})
+    chkListOldSort = Check(list, "chkListOldSort", QStringLiteral("ソート順を旧来(Win98 等)と同じにする（Win2K以降）"));
+    for (QWidget *w :
+         {chkListHotTrack, chkListRowSelect, chkHandPoint, chkhtUnderlineHot, chkhtUnderlineCold, chkListOldSort})
         lv->addWidget(w);
     v->addWidget(list);
 
@@ -343,14 +343,14 @@ QWidget *TfrmOption::BuildColorPage()
         for (QCheckBox *c : {bold, italic, underline})
             connect(c, &QCheckBox::toggled, this, &TfrmOption::UpdatePreviews);
     };
-    tabPreview(lblActiveTab, "lblActiveTab", QStringLiteral("アクティブなタブ"), chkActivetabBold,
-               "chkActivetabBold", chkActiveTabItalic, "chkActiveTabItalic", chkActivetabUnderline,
-               "chkActivetabUnderline", btnChangeActFontColor, "btnChangeActFontColor", btnChangeActBackColor,
-               "btnChangeActBackColor", btnActDefault, "btnActDefault");
+    tabPreview(lblActiveTab, "lblActiveTab", QStringLiteral("アクティブなタブ"), chkActivetabBold, "chkActivetabBold",
+               chkActiveTabItalic, "chkActiveTabItalic", chkActivetabUnderline, "chkActivetabUnderline",
+               btnChangeActFontColor, "btnChangeActFontColor", btnChangeActBackColor, "btnChangeActBackColor",
+               btnActDefault, "btnActDefault");
     tabPreview(lblUnActiveTab, "lblUnActiveTab", QStringLiteral("アクティブじゃないタブ"), chkUnActivetabBold,
                "chkUnActivetabBold", chkUnActiveTabItalic, "chkUnActiveTabItalic", chkUnActivetabUnderline,
-               "chkUnActivetabUnderline", btnChangeUnActFontColor, "btnChangeUnActFontColor",
-               btnChangeUnActBackColor, "btnChangeUnActBackColor", btnUnActDefault, "btnUnActDefault");
+               "chkUnActivetabUnderline", btnChangeUnActFontColor, "btnChangeUnActFontColor", btnChangeUnActBackColor,
+               "btnChangeUnActBackColor", btnUnActDefault, "btnUnActDefault");
     const int previewWidth = qMax(lblActiveTab->minimumWidth(), lblUnActiveTab->minimumWidth());
     lblActiveTab->setMinimumWidth(previewWidth);
     lblUnActiveTab->setMinimumWidth(previewWidth);
@@ -371,8 +371,7 @@ QWidget *TfrmOption::BuildColorPage()
         standard(chkActivetabBold, chkActiveTabItalic, chkActivetabUnderline, &m_ActiveTabStr, &m_ActiveTab);
     });
     connect(btnUnActDefault, &QPushButton::clicked, this, [this, standard] {
-        standard(chkUnActivetabBold, chkUnActiveTabItalic, chkUnActivetabUnderline, &m_UnActiveTabStr,
-                 &m_UnActiveTab);
+        standard(chkUnActivetabBold, chkUnActiveTabItalic, chkUnActivetabUnderline, &m_UnActiveTabStr, &m_UnActiveTab);
     });
 
     auto *files = new QGroupBox(QStringLiteral("ファイル色設定"), page);
@@ -386,8 +385,8 @@ QWidget *TfrmOption::BuildColorPage()
         grid->addWidget(label, row, 1);
         connect(button, &QPushButton::clicked, this, [this, color] { ChooseColor(color); });
     };
-    fileRow(0, btnHiddenFile, "btnHiddenFile", QStringLiteral("隠し属性のファイルの色"), lblHiddenFile,
-            "lblHiddenFile", QStringLiteral("c:\\hidden.txt"), &m_HiddenFile);
+    fileRow(0, btnHiddenFile, "btnHiddenFile", QStringLiteral("隠し属性のファイルの色"), lblHiddenFile, "lblHiddenFile",
+            QStringLiteral("c:\\hidden.txt"), &m_HiddenFile);
     fileRow(1, btnReadOnlyFile, "btnReadOnlyFile", QStringLiteral("読み取り専用ファイルの色"), lblReadOnlyFile,
             "lblReadOnlyFile", QStringLiteral("c:\\readOnly.txt"), &m_ReadOnlyFile);
     fileRow(2, btnSystemFile, "btnSystemFile", QStringLiteral("System属性のファイルの色"), lblSystemFile,
@@ -417,8 +416,8 @@ QWidget *TfrmOption::BuildTabPage()
 
     chkTabWidthEnabled = Check(group, "chkTabWidthEnabled", QStringLiteral("タブの横幅を指定する"));
     const QString width = QStringLiteral("幅 : ");
-    spedTabWidth = Spin(group, "spedTabWidth", QStringLiteral("幅"), TypeIniRange::TabWidthMin,
-                        TypeIniRange::TabWidthMax);
+    spedTabWidth =
+        Spin(group, "spedTabWidth", QStringLiteral("幅"), TypeIniRange::TabWidthMin, TypeIniRange::TabWidthMax);
     grid->addWidget(chkTabWidthEnabled, row, 0);
     auto *w = new QHBoxLayout;
     w->addWidget(Caption(group, width, spedTabWidth));
@@ -428,8 +427,8 @@ QWidget *TfrmOption::BuildTabPage()
 
     auto *size = new QGroupBox(QStringLiteral("パス文字数がこの値より大きい時パス名を省略"), group);
     auto *sl = new QHBoxLayout(size);
-    spedPageCaptionSize = Spin(size, "spedPageCaptionSize", QStringLiteral("文字数"),
-                               TypeIniRange::PageCaptionSizeMin, TypeIniRange::PageCaptionSizeMax);
+    spedPageCaptionSize = Spin(size, "spedPageCaptionSize", QStringLiteral("文字数"), TypeIniRange::PageCaptionSizeMin,
+                               TypeIniRange::PageCaptionSizeMax);
     sl->addWidget(Caption(size, QStringLiteral("文字数 : "), spedPageCaptionSize));
     sl->addWidget(spedPageCaptionSize);
     sl->addStretch();
@@ -457,8 +456,7 @@ QWidget *TfrmOption::BuildTabPage()
 
     chkTabMultiLine = Check(group, "chkTabMultiLine", QStringLiteral("複数列表示"));
     chkOpenNewTabDup = Check(group, "chkOpenNewTabDup", QStringLiteral("同一パスを新しく開く事を許可する"));
-    chkChangeOpenTab =
-        Check(group, "chkChangeOpenTab", QStringLiteral("フォルダを変更した場合は、新しいタブで開く"));
+    chkChangeOpenTab = Check(group, "chkChangeOpenTab", QStringLiteral("フォルダを変更した場合は、新しいタブで開く"));
     for (QWidget *c : {chkTabMultiLine, chkOpenNewTabDup, chkChangeOpenTab}) grid->addWidget(c, row++, 0, 1, 2);
     outer->addStretch();
 
@@ -487,9 +485,9 @@ QWidget *TfrmOption::BuildOperationPage()
         grid->addWidget(Caption(group, caption, combo), row, 0);
         grid->addWidget(combo, row, 1);
     };
-    const QStringList mouseUp = {QStringLiteral("何もしない"),     QStringLiteral("タブを閉じる"),
+    const QStringList mouseUp = {QStringLiteral("何もしない"),           QStringLiteral("タブを閉じる"),
                                  QStringLiteral("ポップアップメニュー"), QStringLiteral("更新"),
-                                 QStringLiteral("タブ選択メニュー"), QStringLiteral("パスをコピー")};
+                                 QStringLiteral("タブ選択メニュー"),     QStringLiteral("パスをコピー")};
 
     auto *tabs = Named(new QGroupBox(QStringLiteral("タブ操作"), page), "grpTabOperation");
     auto *tg = new QGridLayout(tabs);
@@ -497,9 +495,9 @@ QWidget *TfrmOption::BuildOperationPage()
               {QStringLiteral("何もしない"), QStringLiteral("タブを閉じる"), QStringLiteral("更新")});
     choiceRow(tg, 1, tabs, cmbListMouseRUp, "cmbListMouseRUp", QStringLiteral("右クリック"), mouseUp);
     choiceRow(tg, 2, tabs, cmbListMouseMUp, "cmbListMouseMUp", QStringLiteral("ホイールクリック"), mouseUp);
-    choiceRow(tg, 3, tabs, cmbTabDnD, "cmbTabDnD", QStringLiteral("タブへのD&&D"),
-              {QStringLiteral("何もしない"), QStringLiteral("一定時間後アクティブ"),
-               QStringLiteral("ポップアップメニュー")});
+    choiceRow(
+        tg, 3, tabs, cmbTabDnD, "cmbTabDnD", QStringLiteral("タブへのD&&D"),
+        {QStringLiteral("何もしない"), QStringLiteral("一定時間後アクティブ"), QStringLiteral("ポップアップメニュー")});
     cmbTabDnD->setAccessibleName(QStringLiteral("タブへのD&D"));
     chkTabWheel = Check(tabs, "chkTabWheel", QStringLiteral("タブ上のホイールでタブ切り替えを行う"));
     tg->addWidget(chkTabWheel, 4, 0, 1, 2);
@@ -541,10 +539,10 @@ QWidget *TfrmOption::BuildOperationPage()
     outer->addStretch();
 
     // Two lists share a caption in different groups; the group tells them apart.
-    for (auto [combo, group] : {std::pair{cmbListViewMClick, list}, std::pair{cmbStatusMClick, status},
-                                std::pair{cmbListDblClick, tabs}, std::pair{cmbStatusWClick, status},
-                                std::pair{cmbListMouseMUp, tabs}, std::pair{cmbListMouseRUp, tabs},
-                                std::pair{cmbStatusRClick, status}})
+    for (auto [combo, group] :
+         {std::pair{cmbListViewMClick, list}, std::pair{cmbStatusMClick, status}, std::pair{cmbListDblClick, tabs},
+          std::pair{cmbStatusWClick, status}, std::pair{cmbListMouseMUp, tabs}, std::pair{cmbListMouseRUp, tabs},
+          std::pair{cmbStatusRClick, status}})
         combo->setAccessibleDescription(group->title());
 
     m_checks.push_back({chkTabWheel, &TTypeIni::TabWheel});
@@ -634,9 +632,9 @@ QWidget *TfrmOption::BuildStartPage()
     m_checks.insert(m_checks.end(), {{optStartLogList, &TTypeIni::StartLogList},
                                      {chkCheckDir, &TTypeIni::CheckDir},
                                      {chkSortDirlist, &TTypeIni::SortDirlist}});
-    m_edits.insert(m_edits.end(), {{edtText, &TTypeIni::TextEditer},
-                                   {edtBinary, &TTypeIni::BinaryEditer},
-                                   {edtUnPack, &TTypeIni::UnPack}});
+    m_edits.insert(
+        m_edits.end(),
+        {{edtText, &TTypeIni::TextEditer}, {edtBinary, &TTypeIni::BinaryEditer}, {edtUnPack, &TTypeIni::UnPack}});
     return page;
 }
 
@@ -668,8 +666,7 @@ QWidget *TfrmOption::BuildToolBarPage()
     outer->addStretch();
 
     m_checks.push_back({chkChangeIcon, &TTypeIni::ChangeIcon});
-    m_edits.insert(m_edits.end(),
-                   {{edtIconDir, &TTypeIni::IconDir}, {edtCustomImgDir, &TTypeIni::CustomImgDir}});
+    m_edits.insert(m_edits.end(), {{edtIconDir, &TTypeIni::IconDir}, {edtCustomImgDir, &TTypeIni::CustomImgDir}});
     return page;
 }
 
@@ -750,8 +747,8 @@ QWidget *TfrmOption::BuildOtherPage()
     outer->addWidget(hist);
     outer->addStretch();
 
-    m_checks.insert(m_checks.end(), {{chkLaunchVisible, &TTypeIni::LaunchVisible},
-                                     {chkFavTreeAddPopUp, &TTypeIni::FavTreeAddPopup}});
+    m_checks.insert(m_checks.end(),
+                    {{chkLaunchVisible, &TTypeIni::LaunchVisible}, {chkFavTreeAddPopUp, &TTypeIni::FavTreeAddPopup}});
     m_edits.push_back({edtLaunchDir, &TTypeIni::LaunchDir});
     m_spins.insert(m_spins.end(), {{sedtCloseMax, &TTypeIni::CloseMax}, {sedtHistMax, &TTypeIni::HistMax}});
     return page;
@@ -832,10 +829,9 @@ QWidget *TfrmOption::BuildUserMenuPage()
 void TfrmOption::FillCommandLists()
 {
     const QList<QAction *> commands = CommandItems(m_roots);
-    for (auto [combo, twin] : {std::pair{cmbListViewMClick, cmbListViewMClickM},
-                               std::pair{cmbStatusMClick, cmbStatusMClickM},
-                               std::pair{cmbStatusRClick, cmbStatusRClickM},
-                               std::pair{cmbStatusWClick, cmbStatusWClickM}}) {
+    for (auto [combo, twin] :
+         {std::pair{cmbListViewMClick, cmbListViewMClickM}, std::pair{cmbStatusMClick, cmbStatusMClickM},
+          std::pair{cmbStatusRClick, cmbStatusRClickM}, std::pair{cmbStatusWClick, cmbStatusWClickM}}) {
         QStringList captions{QString()}, names{QString()};
         for (const QAction *command : commands) {
             captions << command->text();
@@ -851,17 +847,17 @@ void TfrmOption::FillCommandLists()
 void TfrmOption::FillMenuTree()
 {
     // Named items, separators left out, sub-items under their parent.
-    const std::function<void(QTreeWidgetItem *, const QList<QAction *> &)> add =
-        [&](QTreeWidgetItem *parent, const QList<QAction *> &items) {
-            for (QAction *a : items) {
-                if (a->objectName().isEmpty() || a->isSeparator() || a->text() == QLatin1String("-")) continue;
-                auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvMenu);
-                node->setText(0, a->text());
-                node->setData(0, Qt::UserRole, int(m_sNameList.size()));
-                m_sNameList << a->objectName();
-                if (a->menu()) add(node, a->menu()->actions());
-            }
-        };
+    const std::function<void(QTreeWidgetItem *, const QList<QAction *> &)> add = [&](QTreeWidgetItem *parent,
+                                                                                     const QList<QAction *> &items) {
+        for (QAction *a : items) {
+            if (a->objectName().isEmpty() || a->isSeparator() || a->text() == QLatin1String("-")) continue;
+            auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvMenu);
+            node->setText(0, a->text());
+            node->setData(0, Qt::UserRole, int(m_sNameList.size()));
+            m_sNameList << a->objectName();
+            if (a->menu()) add(node, a->menu()->actions());
+        }
+    };
     add(nullptr, m_roots);
 }
 
@@ -1210,7 +1206,7 @@ void TfrmOption::BrowseProgram(int tag)
 void TfrmOption::BrowseFolder(QLineEdit *edit)
 {
     const QString start = edit->text();
-    const QString chosen = PathChooser() ? PathChooser()(this, start, true)
-                                         : QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString chosen =
+        PathChooser() ? PathChooser()(this, start, true) : QFileDialog::getExistingDirectory(this, QString(), start);
     if (!chosen.isEmpty()) edit->setText(chosen);
 }

@@ -79,8 +79,8 @@ public:
     QString UserMenuFile(int number) const;
     void SelectMenu(int number); // cmbSelectMenu + load
 
-    TRecordListX m_recTab;       // the tab colours, handed back after OK
-    QStringList m_sNameList;     // command names behind tvMenu's nodes
+    TRecordListX m_recTab;        // the tab colours, handed back after OK
+    QStringList m_sNameList;      // command names behind tvMenu's nodes
     bool m_bIsChangeMenu = false; // the shown user menu was edited
 
     QTabWidget *PageControl = nullptr;

@@ -5,17 +5,16 @@
 #include "about/HTLabel.h"
 #include "about/VersionCheck.h"
 #include "app/MainFrm.h"
-#include "util/TextFile.h"
 #include "common/TestWait.h"
+#include "util/TextFile.h"
 #include "util/uSub.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -24,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -90,8 +90,7 @@ public Q_SLOTS:
 TEST(AboutHelpers, LinksOpenThroughTheDesktop)
 {
     UrlCatcher catcher;
-    for (const char *scheme : {"http", "https", "mailto"})
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    for (const char *scheme : {"http", "https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     THTLabel label;
     QSignalSpy clicked(&label, &THTLabel::clicked);
     for (const char *text : {"http://example.org/brellin/", "https://example.org/", "someone@example.org"}) {
@@ -232,7 +231,8 @@ TEST(VersionCheck, PagesWithAndWithoutAVersion)
         {"older", Page("Brellin 0.7.9.0"), {"新しいバージョンが出ています。", stars, "Brellin 0.7.9.0", stars}},
         {"newer", Page("Brellin 0.9.0.0"), {"新しいバージョンが出ています。", stars, "Brellin 0.9.0.0", stars}},
         {"missing", "<html><body>no version here</body></html>", {"サーバからバージョンが取得出来ませんでした。"}},
-        {"no closing quote", "<META NAME=\"WWWC\" CONTENT=\"Brellin 0.8.0.0>",
+        {"no closing quote",
+         "<META NAME=\"WWWC\" CONTENT=\"Brellin 0.8.0.0>",
          {"サーバからバージョンが取得出来ませんでした。"}},
     };
     for (const auto &c : cases) {

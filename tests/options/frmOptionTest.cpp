@@ -2,14 +2,14 @@
 // colour, tool and user-menu pages, OK/Apply/Cancel in the main window, and
 // the main window's behaviour after the dialog.
 
+#include "options/frmOption.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "common/MsgBoxCatcher.h"
-#include "custom/MouseGesturePage.h"
-#include "options/frmOption.h"
-#include "shell/ShellFileList.h"
-#include "shell/ShellFileItem.h"
 #include "common/TestWait.h"
+#include "custom/MouseGesturePage.h"
+#include "shell/ShellFileItem.h"
+#include "shell/ShellFileList.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "tabs/TabSet.h"
 #include "tabs/TabStrip.h"
@@ -289,8 +289,7 @@ TEST_F(OptionFixture, CommandListsKeepTheirTwinsInStep)
     ASSERT_EQ(dialog->cmbStatusRClick->count(), dialog->cmbStatusRClickM->count());
     EXPECT_EQ(dialog->cmbStatusRClickM->itemText(1), "mnuFile");
     EXPECT_EQ(dialog->cmbStatusRClick->itemText(1), "ファイル(&F)");
-    for (int i = 0; i < dialog->cmbStatusRClickM->count(); ++i)
-        EXPECT_NE(dialog->cmbStatusRClick->itemText(i), "-");
+    for (int i = 0; i < dialog->cmbStatusRClickM->count(); ++i) EXPECT_NE(dialog->cmbStatusRClick->itemText(i), "-");
     dialog->StoreControls();
     EXPECT_EQ(settings.ListViewMClick, "");
     EXPECT_EQ(settings.StatusRClick, "mnuSettingOption");
@@ -330,7 +329,8 @@ TEST_F(OptionFixture, PagesInOrderReachableByKeyboardAndNamed)
                 EXPECT_FALSE(AccessibleCaption(a).isEmpty()) << qPrintable(w->objectName());
             }
             if (auto *b = qobject_cast<QAbstractButton *>(w))
-                EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << qPrintable(b->text());
+                EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                    << qPrintable(b->text());
             if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap())
                 EXPECT_GE(l->width(), l->minimumSizeHint().width()) << qPrintable(l->text());
         }
@@ -507,8 +507,8 @@ TEST_F(OptionFixture, BrowseButtonsFillTheirBoxes)
         return folder ? QString("/picked/dir") : QString("/picked/prog");
     });
     dialog->edtLaunchDir->setText("/start/here");
-    for (QPushButton *b : {dialog->btnText, dialog->btnBinary, dialog->btnUnPack, dialog->btnLaunch,
-                           dialog->Button1, dialog->Button2})
+    for (QPushButton *b :
+         {dialog->btnText, dialog->btnBinary, dialog->btnUnPack, dialog->btnLaunch, dialog->Button1, dialog->Button2})
         b->click();
     EXPECT_EQ(dialog->edtText->text(), "/picked/prog");
     EXPECT_EQ(dialog->edtBinary->text(), "/picked/prog");
@@ -669,7 +669,7 @@ TEST_F(MainFormOptions, ChangeOpenTabOffKeepsADoubleClickedFolderInItsTab)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(WaitUntil([&] { return form->CurrentFolder() == top + "/sub"; }));
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top + "/sub"}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({top + "/sub"}));
 }
 
 // The command of ListViewMClick runs on a middle-button release over the
@@ -685,12 +685,12 @@ TEST_F(MainFormOptions, MiddleClickOnTheListRunsTheChosenCommand)
     });
     ASSERT_EQ(form->m_TypeIni.ListViewMClick, "mnuTabNew");
     QWidget *viewport = form->ShellListViewEx->ItemView()->viewport();
-    const int before = form->m_TabSet->Count();
+    const int before = form->TabSet()->Count();
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
-    EXPECT_EQ(form->m_TabSet->Count(), before + 1);
+    EXPECT_EQ(form->TabSet()->Count(), before + 1);
     form->m_TypeIni.ListViewMClick.clear();
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, QPoint(5, viewport->height() - 5));
-    EXPECT_EQ(form->m_TabSet->Count(), before + 1);
+    EXPECT_EQ(form->TabSet()->Count(), before + 1);
 }
 
 } // namespace
