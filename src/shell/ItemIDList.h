@@ -9,7 +9,12 @@
 
 #include "shell/ItemID.h"
 
+#include <QMetaType>
+
 #include <utility>
+
+// Lists travel in signals as opaque pointers (receivers copy what they keep).
+Q_DECLARE_OPAQUE_POINTER(const TItemID *)
 
 class TItemIDList
 {
