@@ -49,7 +49,6 @@
 // the name bytes only, never at the captured stat data.
 
 #include <QByteArray>
-#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -58,9 +57,6 @@
 struct TItemID; // opaque: a list is only ever handled by pointer
 using PItemIDList = TItemID *;
 using PCItemIDList = const TItemID *;
-// Signals carry lists by pointer; the type behind it stays unknown to Qt.
-Q_DECLARE_OPAQUE_POINTER(PItemIDList)
-Q_DECLARE_OPAQUE_POINTER(PCItemIDList)
 
 enum TItemKind : quint8 {
     ikVirtual = 0x01,
