@@ -255,6 +255,15 @@ public:
     // After the options: gestures on, off or reloaded as the option changed.
     void ApplyMouseGestureOption(bool wasOn);
 
+    // ----- After the options dialog (MainFrmOptionDialog.cpp) -----
+    // Filled by the subsystems that own them; unset hooks do nothing.
+    std::function<void()> LauncherRefresh; // LaunchVisible or LaunchDir changed
+    std::function<void()> ToolsReload;     // Tools.ini edited: tool list and menu
+    std::function<void()> UserMenusReload; // a user-menu file was written
+    // A middle-button release on the file list runs the command named by
+    // ListViewMClick (installed once, from ApplyOptions).
+    void InstallListMiddleClick();
+
     // ----- Close query (MainFrmClose.cpp) -----
     // The question asked when the window closes during a copy or move.
     static QString FileJobsRunningText();
@@ -276,6 +285,7 @@ private Q_SLOTS:
     // Menu commands: the main menu connects them by name.
     void mnuSettingKeyClick();
     void mnuSettingOptionClick();
+    void mnuFileAboutClick(); // MainFrmOptionDialog.cpp
     void mnuFileExitClick();
     void mnuSettingSaveClick();
     void mnuSettingLoadClick();

@@ -6,7 +6,6 @@
 
 #include "app/MainMenu.h"
 #include "custom/CommandSet.h"
-#include "custom/MouseGesturePage.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
 #include "custom/frmEditShortCut.h"
@@ -19,50 +18,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
 // Controls whose typing must not run commands: the address box, the find
 // box and the copy-destination list.
 const char *const kEditBoxes[] = {"cmbDrive", "cmbFind", "lstFCADir"};
-
-// Stand-in for the options dialog until its other pages exist: the
-// "マウスジェスチャ" page alone, with the dialog's OK and Cancel.
-class TGestureOptionDialog : public QDialog
-{
-public:
-    TGestureOptionDialog(QWidget *parent, const QList<QAction *> &commands, const QString &baseDir, bool gestureOn)
-        : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("frmOption"));
-        setWindowTitle(QStringLiteral("オプション"));
-        auto *layout = new QVBoxLayout(this);
-        auto *pages = new QTabWidget(this);
-        pages->setObjectName(QStringLiteral("PageControl"));
-        page = new TMouseGesturePage(commands, baseDir, gestureOn, pages);
-        pages->addTab(page, page->windowTitle());
-        layout->addWidget(pages);
-        auto *buttons = new QDialogButtonBox(this);
-        buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnOK"));
-        buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
-            ->setObjectName(QStringLiteral("btnCancel"));
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-            if (page->CheckDuplicates() && page->SaveOnOk()) accept();
-        });
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
-        page->lvMouseG->setFocus();
-        resize(sizeHint().width(), 480);
-    }
-    TMouseGesturePage *page = nullptr;
-};
 
 } // namespace
 
@@ -216,19 +179,6 @@ void TMainForm::mgListGestureExec()
 }
 
 void TMainForm::mgListGestureEnd() {}
-
-// Stand-in: the options dialog shows its gesture page only, until its
-// other pages are built.
-void TMainForm::mnuSettingOptionClick()
-{
-    const bool wasOn = m_TypeIni.bIsMouseG_ON;
-    TGestureOptionDialog dialog(this, MenuCommands(), m_sBaseDir, wasOn);
-    if (dialog.exec() != QDialog::Accepted) return;
-    m_TypeIni.bIsMouseG_ON = dialog.page->GestureOn();
-    SaveOptions();
-    ApplyOptions();
-    ApplyMouseGestureOption(wasOn);
-}
 
 // ---------------------------------------------------------------------------
 // Creation

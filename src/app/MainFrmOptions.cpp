@@ -64,6 +64,7 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
     ApplyTreeOptions();
+    InstallListMiddleClick();
     if (mgList) mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);
     // The file list.
     ShellListViewEx->SetOldSort(m_TypeIni.ListOldSort);

@@ -71,16 +71,18 @@ bool TfrmSetTabColor::IsOnly() const
     return chkOnly->isChecked();
 }
 
+bool TfrmSetTabColor::ChooseColor(QWidget *parent, TColor *color)
+{
+    if (Chooser()) return Chooser()(parent, color);
+    const QColor chosen = QColorDialog::getColor(ToQColor(*color, parent->palette()), parent);
+    if (!chosen.isValid()) return false;
+    *color = FromQColor(chosen);
+    return true;
+}
+
 void TfrmSetTabColor::Choose(TColor *color)
 {
-    if (Chooser()) {
-        if (!Chooser()(this, color)) return;
-    } else {
-        const QColor chosen = QColorDialog::getColor(ToQColor(*color, palette()), this);
-        if (!chosen.isValid()) return;
-        *color = FromQColor(chosen);
-    }
-    UpdateSample();
+    if (ChooseColor(this, color)) UpdateSample();
 }
 
 void TfrmSetTabColor::UpdateSample()

@@ -30,6 +30,9 @@ public:
 
     // Replaces the colour chooser (tests): returns false when cancelled.
     static void SetColorChooser(std::function<bool(QWidget *, TColor *)> chooser);
+    // The colour dialog (or the chooser set above), preset with *color;
+    // false when cancelled.
+    static bool ChooseColor(QWidget *parent, TColor *color);
 
 private:
     void UpdateSample();
