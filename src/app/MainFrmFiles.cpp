@@ -249,7 +249,10 @@ void TMainForm::mnuHdnExecuteClick()
 {
     TShellFileList *files = ShellListViewEx->FileList();
     QList<QByteArray> folders;
-    for (int row : ShellListViewEx->SelectedRows(files->Count())) {
+    QList<int> rows = ShellListViewEx->SelectedRows(files->Count());
+    // Nothing selected: the focused entry.
+    if (rows.isEmpty() && ShellListViewEx->FocusedRow() >= 0) rows.append(ShellListViewEx->FocusedRow());
+    for (int row : std::as_const(rows)) {
         TShellFileItem *item = files->FileItem(row);
         if (!item) continue;
         const QByteArray path = item->PathBytes();
@@ -263,10 +266,14 @@ void TMainForm::mnuHdnExecuteClick()
         else ShellExecuteItem(path);
     }
     if (folders.isEmpty()) return;
-    // One folder is shown here; several go to the first (the tab set opens
-    // the others where it exists).
-    ShellListViewEx->SetPath(DecodeFileName(folders.first()));
-    if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+    // One folder is shown here; two or more open in tabs of their own, in
+    // order.
+    if (folders.size() == 1) {
+        ShellListViewEx->SetPath(DecodeFileName(folders.first()));
+        if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+        return;
+    }
+    for (const QByteArray &folder : std::as_const(folders)) OpenTab(DecodeFileName(folder));
 }
 
 void TMainForm::mnuFileCreateDirClick()
