@@ -1,6 +1,6 @@
 #include "tools/CustomToolBar.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "util/TextFile.h"
 
 #include <QAction>

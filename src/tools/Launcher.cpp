@@ -1,6 +1,6 @@
 #include "tools/Launcher.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "tools/Background.h"
 #include "tools/DesktopEntry.h"
 

@@ -1,6 +1,6 @@
 #include "tools/frmTBarCustom.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -76,7 +76,7 @@ TEST_F(FolderMenusTest, EntriesArriveFromAWorkerAndEachHasOneEmptyChild)
     QMenu *link = menus->mnuTBarLink();
     ASSERT_EQ(link->objectName(), "mnuTBarLink");
     menus->FillFolderMenu(link, Base() + "/top");
-    ASSERT_TRUE(WaitFor([&] { return Texts(link) == QStringList({"A", "b"}); }));
+    ASSERT_TRUE(WaitUntil([&] { return Texts(link) == QStringList({"A", "b"}); }));
     QAction *b = link->actions()[1];
     EXPECT_EQ(b->property("hint").toString(), Base() + "/top/b");
     ASSERT_TRUE(b->menu());
@@ -85,10 +85,10 @@ TEST_F(FolderMenusTest, EntriesArriveFromAWorkerAndEachHasOneEmptyChild)
     // A sub-menu is filled when it opens; a folder without sub-folders
     // shows one empty entry.
     Q_EMIT b->menu()->aboutToShow();
-    ASSERT_TRUE(WaitFor([&] { return Texts(b->menu()) == QStringList({"deep"}); }));
+    ASSERT_TRUE(WaitUntil([&] { return Texts(b->menu()) == QStringList({"deep"}); }));
     QMenu *deep = b->menu()->actions()[0]->menu();
     Q_EMIT deep->aboutToShow();
-    ASSERT_TRUE(WaitFor([&] { return Texts(deep) == QStringList({""}); }));
+    ASSERT_TRUE(WaitUntil([&] { return Texts(deep) == QStringList({""}); }));
     EXPECT_FALSE(deep->actions()[0]->isEnabled());
 }
 
@@ -111,7 +111,7 @@ TEST_F(FolderMenusTest, AFolderThatDoesNotAnswerShowsAnEllipsisAndNeverBlocks)
     // Filled again before the first answer: only the newer listing counts.
     menus->Lister = [](const QString &, bool) { return QStringList({"fresh"}); };
     menus->FillFolderMenu(link, "/net/alive");
-    ASSERT_TRUE(WaitFor([&] { return Texts(link) == QStringList({"fresh"}); }));
+    ASSERT_TRUE(WaitUntil([&] { return Texts(link) == QStringList({"fresh"}); }));
     {
         std::lock_guard<std::mutex> hold(lock);
         release = true;
@@ -125,7 +125,7 @@ TEST_F(FolderMenusTest, ClickSpaceAndRightButtonOpenTheEntry)
 {
     QMenu *link = menus->mnuTBarLink();
     menus->FillFolderMenu(link, Base() + "/top");
-    ASSERT_TRUE(WaitFor([&] { return link->actions().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return link->actions().size() == 2; }));
     link->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(link));
     QAction *b = link->actions()[1];

@@ -3,7 +3,7 @@
 
 #include "ToolsFixture.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "tools/CustomToolBar.h"
 #include "tools/frmTBarCustom.h"
 #include "util/TextFile.h"
@@ -23,22 +23,11 @@ protected:
     void SetUp() override
     {
         ToolsFixture::SetUp();
-        FOldBox = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, auto) {
-            FBoxes.append(text);
-            return FAnswer;
-        });
         FImg = Base() + "/Img/";
         ASSERT_TRUE(QDir().mkpath(FImg));
     }
-    void TearDown() override
-    {
-        SetMsgBoxHandler(FOldBox);
-        ToolsFixture::TearDown();
-    }
     QString File() const { return Base() + "/ToolBar.ini"; }
-    TMsgBoxHandler FOldBox;
-    QStringList FBoxes;
-    QMessageBox::StandardButton FAnswer = QMessageBox::Yes;
+    TMsgBoxCatcher FBoxes;
     QString FImg;
 };
 
@@ -91,10 +80,10 @@ TEST_F(CustomToolBarTest, IconsFromTheFolderAndByDroppingAFile)
     custom.BuildCustomToolBar();
     ASSERT_EQ(bar.actions().size(), 2); // still built
     EXPECT_FALSE(bar.actions()[0]->icon().isNull());
-    EXPECT_EQ(FBoxes, QStringList({BadIconText("mnuTabClose")}));
+    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText("mnuTabClose")}));
 
     // Dropping a text file: its shell icon becomes the button's ".ico".
-    FBoxes.clear();
+    FBoxes.texts.clear();
     const QString text = Base() + "/note.txt";
     {
         QFile f(text);
@@ -104,25 +93,25 @@ TEST_F(CustomToolBarTest, IconsFromTheFolderAndByDroppingAFile)
     ASSERT_TRUE(QFile::remove(FImg + "mnuTabClose.ico"));
     if (custom.SetCustomIcon(bar.actions()[1], text)) {
         EXPECT_FALSE(QImageReader(FImg + "mnuTabClose.ico").read().isNull());
-        EXPECT_TRUE(FBoxes.isEmpty());
+        EXPECT_TRUE(FBoxes.texts.isEmpty());
     } else {
         // No icon theme on this machine: told, and nothing written.
-        EXPECT_FALSE(FBoxes.isEmpty());
+        EXPECT_FALSE(FBoxes.texts.isEmpty());
     }
     // An ".ico" that is no icon is refused with its name.
-    FBoxes.clear();
+    FBoxes.texts.clear();
     {
         QFile f(Base() + "/fake.ico");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("junk");
     }
     EXPECT_FALSE(custom.SetCustomIcon(bar.actions()[0], Base() + "/fake.ico"));
-    EXPECT_EQ(FBoxes, QStringList({BadIconText(Base() + "/fake.ico")}));
+    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText(Base() + "/fake.ico")}));
     // No icon folder: told so.
-    FBoxes.clear();
+    FBoxes.texts.clear();
     custom.SetImageDir(Base() + "/no such dir");
     EXPECT_FALSE(custom.SetCustomIcon(bar.actions()[0], Base() + "/fake.ico"));
-    EXPECT_EQ(FBoxes, QStringList({"カスタムツールバー画像用のディレクトリが見つかりません"}));
+    EXPECT_EQ(FBoxes.texts, QStringList({"カスタムツールバー画像用のディレクトリが見つかりません"}));
 }
 
 TEST_F(CustomToolBarTest, DialogAddsMovesAndWrites)
@@ -179,11 +168,11 @@ TEST_F(CustomToolBarTest, DialogAddsMovesAndWrites)
     EXPECT_EQ(dialog.Rows().size(), 3);
 
     // OK without the check box asks; No keeps the dialog open, Yes writes.
-    FAnswer = QMessageBox::No;
+    FBoxes.answer = QMessageBox::No;
     dialog.btnOK->click();
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(ReadListFile(File()), QStringList({"mnuTabNew,新規タブ"}));
-    FAnswer = QMessageBox::Yes;
+    FBoxes.answer = QMessageBox::Yes;
     dialog.chkCustomToolBar->setChecked(true);
     dialog.btnOK->click();
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -191,10 +180,10 @@ TEST_F(CustomToolBarTest, DialogAddsMovesAndWrites)
     EXPECT_TRUE(dialog.CustomToolBar());
 
     // Clearing asks first.
-    FAnswer = QMessageBox::No;
+    FBoxes.answer = QMessageBox::No;
     dialog.mnuEditClear->trigger();
     EXPECT_EQ(dialog.Rows().size(), 3);
-    FAnswer = QMessageBox::Yes;
+    FBoxes.answer = QMessageBox::Yes;
     dialog.mnuEditClear->trigger();
     EXPECT_TRUE(dialog.Rows().isEmpty());
 }

@@ -3,7 +3,7 @@
 
 #include "ToolsFixture.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "tools/DesktopEntry.h"
 #include "tools/Launcher.h"
 #include "util/TextFile.h"
@@ -57,19 +57,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Base() + "/target folder"));
         Touch(FDir + "/Place.desktop",
               "[Desktop Entry]\nType=Link\nName=Place\nURL=file://" + QFile::encodeName(Base()) + "/target%20folder\n");
-        FOldBox = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, auto) {
-            FBoxes.append(text);
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        SetMsgBoxHandler(FOldBox);
-        ToolsFixture::TearDown();
     }
     QString FDir;
-    TMsgBoxHandler FOldBox;
-    QStringList FBoxes;
+    TMsgBoxCatcher FBoxes;
 };
 
 TEST_F(LauncherTest, FoldersComeFirstInListingOrderAndLoopsAreReadOnce)
@@ -124,7 +114,7 @@ TEST_F(LauncherTest, MenuIsBuiltByTheThreadAndRefreshStopsAndWaits)
     launcher.SetOptions(FDir, true);
     launcher.ApplyOptions();
     EXPECT_TRUE(menu->menuAction()->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return !launcher.Building() && menu->menuAction()->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !launcher.Building() && menu->menuAction()->isEnabled(); }));
     const int fixed = 3;
     ASSERT_EQ(menu->actions().size(), fixed + 2 + 4);
     EXPECT_TRUE(menu->actions()[fixed]->menu()); // folders first
@@ -139,7 +129,7 @@ TEST_F(LauncherTest, MenuIsBuiltByTheThreadAndRefreshStopsAndWaits)
     QPointer<TLaunchThread> first = launcher.LaunchThread();
     launcher.Refresh();
     EXPECT_TRUE(first.isNull() || first->isFinished());
-    ASSERT_TRUE(WaitFor([&] { return !launcher.Building() && menu->menuAction()->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !launcher.Building() && menu->menuAction()->isEnabled(); }));
     QTest::qWait(50);
     EXPECT_EQ(menu->actions().size(), fixed + 2 + 4);
 
@@ -170,30 +160,30 @@ TEST_F(LauncherTest, EntriesStartProgramsOpenFoldersAndReportFailures)
     QObject::connect(&launcher, &TLauncher::launched, [&] { ++done; });
 
     launcher.s_LaunchMenuProc(FDir + "/Place.desktop"); // a Link to a folder: a tab
-    ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
     EXPECT_EQ(FOpened, QStringList({Base() + "/target folder"}));
 
     launcher.s_LaunchMenuProc(FDir + "/a.sh"); // a program runs in its folder
-    ASSERT_TRUE(WaitFor([&] { return done == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 2; }));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].Program, FDir + "/a.sh");
     EXPECT_EQ(runs[0].WorkingDir, FDir);
 
     launcher.s_LaunchMenuProc(FDir + "/b.txt"); // a document opens
-    ASSERT_TRUE(WaitFor([&] { return done == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 3; }));
     EXPECT_EQ(documents, QStringList({FDir + "/b.txt"}));
-    EXPECT_TRUE(FBoxes.isEmpty());
+    EXPECT_TRUE(FBoxes.texts.isEmpty());
 
     launcher.s_LaunchMenuProc(FDir + "/Editor.desktop"); // Exec fails to start
-    ASSERT_TRUE(WaitFor([&] { return done == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 4; }));
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[1].Args, QStringList({"--new"}));
-    EXPECT_EQ(FBoxes, QStringList({"起動できませんでした"}));
+    EXPECT_EQ(FBoxes.texts, QStringList({"起動できませんでした"}));
 
     // A symbolic link to a folder opens the folder.
     ASSERT_TRUE(QFile::link(Base() + "/target folder", FDir + "/to-target"));
     launcher.s_LaunchMenuProc(FDir + "/to-target");
-    ASSERT_TRUE(WaitFor([&] { return done == 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 5; }));
     EXPECT_EQ(FOpened.size(), 2);
 
     // A path that no longer exists does nothing at all.

@@ -2,6 +2,8 @@
 // A main menu on a plain window with a host whose file list is a list of
 // paths the test sets, and a record of every program start.
 
+#include "common/TestWait.h"
+
 #include "app/MainMenu.h"
 #include "tools/ToolHost.h"
 
@@ -67,13 +69,3 @@ protected:
     QList<TStarted> FStarts;
 };
 
-template <typename F> bool WaitFor(F done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
