@@ -171,6 +171,9 @@ void TMainForm::CreateTools()
     // The side pane's button bar.
     m_Tools->mnuPopTreeTab = InstallTreeBarMenu(
         tBarTree, {tBtnTree, tBtnFav, tBtnTab, tBtnHist, tBtnClose, tBtnFCA, tBtnFilter, tBtnViewPain});
+    // The bar commands' enabled states follow the bars now built, also for
+    // their keys while the menu is closed.
+    SyncViewChecks();
 }
 
 void TMainForm::ReloadTools()

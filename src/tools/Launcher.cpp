@@ -216,7 +216,12 @@ void TLauncher::StartBuild()
     FBuiltDir = FLaunchDir;
     auto *thread = new TLaunchThread(FLaunchDir, this);
     FThread = thread;
-    connect(thread, &QThread::finished, this, [this, thread] { ThreadFinished(thread); });
+    // A stopped thread is deleted at once and a new one may get its
+    // address: its late signal is told apart by the build's number.
+    const quint64 build = ++FBuild;
+    connect(thread, &QThread::finished, this, [this, thread, build] {
+        if (build == FBuild) ThreadFinished(thread);
+    });
     FMenu->menuAction()->setEnabled(false);
     thread->start();
 }
@@ -225,6 +230,7 @@ void TLauncher::StopThread()
 {
     TLaunchThread *thread = FThread;
     FThread = nullptr;
+    ++FBuild; // its result, if any, is no longer wanted
     if (!thread) return;
     thread->Terminate();
     // The thread checks its request between entries; one entry on a mount
@@ -252,9 +258,11 @@ void TLauncher::ClearEntries()
 
 void TLauncher::ThreadFinished(TLaunchThread *thread)
 {
-    if (thread != FThread || !FMenu) return; // a stopped build
+    if (thread != FThread || !FMenu) return; // a stopped build, deleted by StopThread
     if (!thread->Stopped()) FillMenu(FMenu, thread->Entries(), FFixedItems);
     FThread = nullptr;
+    // The signal comes just before the thread's very end.
+    thread->wait();
     thread->deleteLater();
     FMenu->menuAction()->setEnabled(true);
     Q_EMIT built();

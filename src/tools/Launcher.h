@@ -116,5 +116,6 @@ private:
     QString FLaunchDir;
     bool FLaunchVisible = false;
     QPointer<TLaunchThread> FThread;
+    quint64 FBuild = 0;  // number of the latest build
     QString FBuiltDir; // the folder the menu was (or is being) built from
 };

@@ -80,7 +80,7 @@ TEST_F(CustomToolBarTest, IconsFromTheFolderAndByDroppingAFile)
     custom.BuildCustomToolBar();
     ASSERT_EQ(bar.actions().size(), 2); // still built
     EXPECT_FALSE(bar.actions()[0]->icon().isNull());
-    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText("mnuTabClose")}));
+    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText("mnuTabClose").replace("\r\n", "\n")}));
 
     // Dropping a text file: its shell icon becomes the button's ".ico".
     FBoxes.texts.clear();
@@ -106,7 +106,7 @@ TEST_F(CustomToolBarTest, IconsFromTheFolderAndByDroppingAFile)
         f.write("junk");
     }
     EXPECT_FALSE(custom.SetCustomIcon(bar.actions()[0], Base() + "/fake.ico"));
-    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText(Base() + "/fake.ico")}));
+    EXPECT_EQ(FBoxes.texts, QStringList({BadIconText(Base() + "/fake.ico").replace("\r\n", "\n")}));
     // No icon folder: told so.
     FBoxes.texts.clear();
     custom.SetImageDir(Base() + "/no such dir");

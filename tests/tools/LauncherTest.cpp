@@ -50,6 +50,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(FDir + "/asub"));
         Touch(FDir + "/b.txt");
         Touch(FDir + "/a.sh", "#!/bin/sh\n");
+        QFile::setPermissions(FDir + "/a.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Touch(FDir + "/Zsub/inner/deep.txt");
         Touch(FDir + "/Zsub/x.txt");
         Touch(FDir + "/Editor.desktop",
@@ -209,7 +210,7 @@ TEST(DesktopExec, FieldCodesStayInsideTheirWord)
         {"app %i", {"app", "--icon", "my-icon"}},
         {"app 100%%", {"app", "100%"}},
         {"sh -c \"echo \\\"$HOME\\\" %f\"", {"sh", "-c", "echo \"$HOME\" %f"}}, // no codes inside quotes
-        {"app\\sname", {"app name"}},
+        {"app\\sname", {"app", "name"}}, // escapes come before the quoting rule
         {"app \"unclosed", {}},
         {"", {}},
     };
