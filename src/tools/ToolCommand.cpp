@@ -104,25 +104,31 @@ QList<TToolStart> ToolStarts(const QString &commandLine, const QStringList &sele
     return starts;
 }
 
+namespace {
+
+// The text before the first "|" and the rest; false when there is no "|".
+bool SplitAtBar(const QString &line, QString &head, QString &tail)
+{
+    const qsizetype bar = line.indexOf(u'|');
+    if (bar < 0) return false;
+    head = line.left(bar);
+    tail = line.mid(bar + 1);
+    return true;
+}
+
+} // namespace
+
 TToolLine ParseToolLine(const QString &line)
 {
     TToolLine out;
-    const qsizetype bar = line.indexOf(u'|');
-    if (bar < 0) return out;
-    out.Separator = false;
-    out.Caption = line.left(bar);
-    out.CommandLine = line.mid(bar + 1);
+    out.Separator = !SplitAtBar(line, out.Caption, out.CommandLine);
     return out;
 }
 
 TUserMenuLine ParseUserMenuLine(const QString &line)
 {
     TUserMenuLine out;
-    const qsizetype bar = line.indexOf(u'|');
-    if (bar < 0) return out;
-    out.Separator = false;
-    out.Command = line.left(bar);
-    out.Caption = line.mid(bar + 1);
+    out.Separator = !SplitAtBar(line, out.Command, out.Caption);
     return out;
 }
 

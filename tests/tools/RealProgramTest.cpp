@@ -2,6 +2,8 @@
 // user tool bound to a key runs once per selected file, with the file's
 // path and the folder shown each as exactly one argument.
 
+#include "common/Xdo.h"
+
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
@@ -19,25 +21,6 @@
 
 #ifdef BRELLIN_EXE
 namespace {
-
-QString Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-template <typename F> bool Until(F done, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 QStringList RunFiles(const QString &dir)
 {
