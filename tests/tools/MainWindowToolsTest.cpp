@@ -3,6 +3,7 @@
 // "ToolBar.ini", the bands' pop-up menu, and executing several folders.
 
 #include "common/FileTree.h"
+#include "common/MsgBoxCatcher.h"
 #include "common/PrivateHome.h"
 #include "common/TestWait.h"
 
@@ -126,4 +127,44 @@ TEST_F(MainWindowTools, ExecutingSeveralFoldersOpensATabForEach)
     form->FindCommand("mnuHdnExecute")->trigger();
     EXPECT_TRUE(WaitUntil([&] { return list->Path() == target; }));
     EXPECT_EQ(form->m_TabSet->Count(), tabs);
+}
+
+TEST_F(MainWindowTools, TreeBarMenuShowsAndHidesButtons)
+{
+    Open();
+    auto *menu = form->findChild<QMenu *>("mnuPopTreeTab");
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[1]->objectName(), "mnuPopTT_Fav");
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(items[1]->isChecked());
+    items[1]->trigger(); // unchecks: the favorites button goes
+    EXPECT_FALSE(form->tBtnFav->isVisible());
+    for (QAction *item : items)
+        if (item->isChecked()) item->trigger();
+    EXPECT_FALSE(form->tBarTree->isVisible()); // no button left: the bar goes
+}
+
+TEST_F(MainWindowTools, StandardToolBarImagesComeFromTheIconFolder)
+{
+    const QString icons = DecodeFileName(FRoot) + "/icons/";
+    ::mkdir(EncodeFileName(icons).constData(), 0755);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(icons + "back.ico", "ico"));
+    ASSERT_TRUE(WriteBytes(EncodeFileName(icons + "up.ico"), "not an icon"));
+    ASSERT_TRUE(red.save(icons + "new.ico", "ico")); // after the bad one: not reached
+    TMemIniFile options(FBase + OptionFileName());
+    options.WriteBool("Option", "ChangeIcon", true);
+    options.WriteString("Option", "IconDir", icons);
+    ASSERT_TRUE(options.UpdateFile());
+    TMsgBoxCatcher boxes;
+    Open();
+    const QImage back = form->FindCommand("mnuHdnTabUndo")->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(back.pixelColor(8, 8), QColor(Qt::red));
+    const QImage fresh = form->FindCommand("mnuTabNew")->icon().pixmap(16, 16).toImage();
+    EXPECT_NE(fresh.pixelColor(8, 8), QColor(Qt::red));
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("アイコンファイルが不正です\nファイル名：[up.ico]"));
 }
