@@ -85,7 +85,10 @@ void TDriveBar::Clear()
             delete items[i];
         }
     }
-    if (FCombo) FCombo->clear();
+    if (FCombo) {
+        FTypedText = FCombo->hasFocus() ? FCombo->currentText() : QString();
+        FCombo->clear();
+    }
 }
 
 void TDriveBar::Build()
@@ -122,6 +125,8 @@ void TDriveBar::Build()
         }
         if (FCombo) FCombo->addItem(icon, root);
     }
-    // The address box shows the folder again after its list was replaced.
-    if (FCombo && FHost.CurrentFolder) FCombo->setEditText(FHost.CurrentFolder());
+    // The address box shows the folder again after its list was replaced,
+    // or what the user is typing there.
+    if (FCombo && !FTypedText.isEmpty()) FCombo->setEditText(FTypedText);
+    else if (FCombo && FHost.CurrentFolder) FCombo->setEditText(FHost.CurrentFolder());
 }

@@ -60,4 +60,5 @@ private:
     TFolderMenus *FFolderMenus;
     TVolumeWatcher *FWatcher = nullptr;
     int FFavFixed = 0;
+    QString FTypedText;
 };

@@ -141,7 +141,8 @@ TLaunchThread::TLaunchThread(const QString &folder, QObject *parent) : QThread(p
 
 void TLaunchThread::run()
 {
-    FEntries = ReadLaunchFolder(FFolder, FStop);
+    FExists = QFileInfo(FFolder).isDir();
+    if (FExists) FEntries = ReadLaunchFolder(FFolder, FStop);
 }
 
 // ---------------------------------------------------------------------------
@@ -173,28 +174,32 @@ void TLauncher::SetOptions(const QString &launchDir, bool launchVisible)
     FLaunchVisible = launchVisible;
 }
 
-bool TLauncher::LaunchDirExists() const
+bool TLauncher::LaunchDirWanted() const
 {
-    return FLaunchVisible && !FLaunchDir.isEmpty() && QFileInfo(FLaunchDir).isDir();
+    return FLaunchVisible && !FLaunchDir.isEmpty();
 }
 
 void TLauncher::ApplyOptions()
 {
     if (!FMenu) return;
-    const bool show = LaunchDirExists();
-    FMenu->menuAction()->setVisible(show);
-    if (show) {
-        if (FBuiltDir != FLaunchDir) Refresh();
-    } else {
+    if (!LaunchDirWanted()) {
+        FMenu->menuAction()->setVisible(false);
         StopThread();
         ClearEntries();
         FBuiltDir.clear();
+        return;
+    }
+    // Whether the folder exists is found out by the build (the folder may
+    // sit on a mount that does not answer); the menu shows once it does.
+    if (FBuiltDir != FLaunchDir) {
+        FMenu->menuAction()->setVisible(false);
+        Refresh();
     }
 }
 
 void TLauncher::Refresh()
 {
-    if (!FMenu || !LaunchDirExists()) return;
+    if (!FMenu || !LaunchDirWanted()) return;
     ClearEntries();
     FMenu->menuAction()->setEnabled(false);
     StopThread();
@@ -203,7 +208,8 @@ void TLauncher::Refresh()
 
 void TLauncher::OpenLaunchDir()
 {
-    if (!FLaunchDir.isEmpty() && QFileInfo(FLaunchDir).isDir() && FHost.OpenTab) FHost.OpenTab(FLaunchDir);
+    // The menu is shown only while the folder was found.
+    if (FMenu && FMenu->menuAction()->isVisible() && FHost.OpenTab) FHost.OpenTab(FLaunchDir);
 }
 
 void TLauncher::Shutdown()
@@ -260,6 +266,7 @@ void TLauncher::ThreadFinished(TLaunchThread *thread)
 {
     if (thread != FThread || !FMenu) return; // a stopped build, deleted by StopThread
     if (!thread->Stopped()) FillMenu(FMenu, thread->Entries(), FFixedItems);
+    FMenu->menuAction()->setVisible(thread->FolderExists());
     FThread = nullptr;
     // The signal comes just before the thread's very end.
     thread->wait();

@@ -54,6 +54,7 @@ public:
     bool Stopped() const { return FStop; }
     // Valid once the thread has finished without being stopped.
     const QList<TLaunchEntry> &Entries() const { return FEntries; }
+    bool FolderExists() const { return FExists; }
 
 protected:
     void run() override; // Execute
@@ -61,6 +62,7 @@ protected:
 private:
     QString FFolder;
     std::atomic_bool FStop{false};
+    bool FExists = false;
     QList<TLaunchEntry> FEntries;
 };
 
@@ -75,8 +77,10 @@ public:
     // The options it follows; Refresh/Apply read them.
     void SetOptions(const QString &launchDir, bool launchVisible);
     // Visible exactly when LaunchVisible is on and LaunchDir exists; builds
-    // the menu when it is shown and was not built for this folder yet
-    // (start-up, and after the options changed LaunchDir or LaunchVisible).
+    // the menu when it was not built for this folder yet (start-up, and
+    // after the options changed LaunchDir or LaunchVisible). Whether the
+    // folder exists is learnt by the build thread: the menu shows when it
+    // has finished.
     void ApplyOptions();
     // mnuLaunchRefresh: stops a running build, empties the menu, builds anew.
     void Refresh();
@@ -108,7 +112,7 @@ private:
     void ClearEntries();
     void FillMenu(QMenu *menu, const QList<TLaunchEntry> &entries, int folderPos);
     void ThreadFinished(TLaunchThread *thread);
-    bool LaunchDirExists() const;
+    bool LaunchDirWanted() const;
 
     TToolHost FHost;
     QPointer<QMenu> FMenu;

@@ -108,14 +108,17 @@ TEST_F(LauncherTest, MenuIsBuiltByTheThreadAndRefreshStopsAndWaits)
     launcher.SetOptions(FDir, false);
     launcher.ApplyOptions();
     EXPECT_FALSE(menu->menuAction()->isVisible()); // LaunchVisible off
+    int builds = 0;
+    QObject::connect(&launcher, &TLauncher::built, [&] { ++builds; });
     launcher.SetOptions(Base() + "/nowhere", true);
     launcher.ApplyOptions();
+    ASSERT_TRUE(WaitUntil([&] { return builds == 1; }));
     EXPECT_FALSE(menu->menuAction()->isVisible()); // no such folder
 
     launcher.SetOptions(FDir, true);
     launcher.ApplyOptions();
+    ASSERT_TRUE(WaitUntil([&] { return !launcher.Building() && menu->menuAction()->isEnabled() && builds == 2; }));
     EXPECT_TRUE(menu->menuAction()->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return !launcher.Building() && menu->menuAction()->isEnabled(); }));
     const int fixed = 3;
     ASSERT_EQ(menu->actions().size(), fixed + 2 + 4);
     EXPECT_TRUE(menu->actions()[fixed]->menu()); // folders first
