@@ -268,12 +268,8 @@ void TMainForm::mnuHdnExecuteClick()
     if (folders.isEmpty()) return;
     // One folder is shown here; two or more open in tabs of their own, in
     // order.
-    if (folders.size() == 1) {
-        ShellListViewEx->SetPath(DecodeFileName(folders.first()));
-        if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
-        return;
-    }
-    for (const QByteArray &folder : std::as_const(folders)) OpenTab(DecodeFileName(folder));
+    const bool inTabs = folders.size() > 1;
+    for (const QByteArray &folder : std::as_const(folders)) OpenFolder(DecodeFileName(folder), inTabs);
 }
 
 void TMainForm::mnuFileCreateDirClick()

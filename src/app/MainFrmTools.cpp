@@ -47,7 +47,7 @@ TToolHost TMainForm::MakeToolHost()
         if (!m_bDestroy) OpenTab(path);
     };
     host.ShowInActiveTab = [this](const QString &path) {
-        if (!m_bDestroy) ChangeFolder(path);
+        if (!m_bDestroy) OpenFolder(path, false);
     };
     host.OpenFolderShowingItem = [this](const QString &path) {
         if (!m_bDestroy) OpenFolderShowingItem(path);

@@ -110,11 +110,14 @@ TEST_F(MainWindowTools, CommandsAndBarsExistAfterCreation)
 
 TEST_F(MainWindowTools, ExecutingSeveralFoldersOpensATabForEach)
 {
+    TMemIniFile options(FBase + OptionFileName());
+    options.WriteBool("Option", "ChangeOpenTab", false);
+    ASSERT_TRUE(options.UpdateFile());
     Open();
-    const int before = form->m_TabSet->Count();
+    const int before = form->TabSet()->Count();
     list->SetAllRowsSelected(true);
     form->FindCommand("mnuHdnExecute")->trigger();
-    EXPECT_EQ(form->m_TabSet->Count(), before + 3);
+    EXPECT_EQ(form->TabSet()->Count(), before + 3);
 
     // One folder: the view moves there, no tab is added.
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy(); }));
@@ -122,11 +125,11 @@ TEST_F(MainWindowTools, ExecutingSeveralFoldersOpensATabForEach)
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == FWork && list->FileList()->Count() == 3; }));
     list->SetAllRowsSelected(false);
     list->SetRowSelected(0, true);
-    const int tabs = form->m_TabSet->Count();
+    const int tabs = form->TabSet()->Count();
     const QString target = list->FileList()->FileItem(0)->Path();
     form->FindCommand("mnuHdnExecute")->trigger();
     EXPECT_TRUE(WaitUntil([&] { return list->Path() == target; }));
-    EXPECT_EQ(form->m_TabSet->Count(), tabs);
+    EXPECT_EQ(form->TabSet()->Count(), tabs);
 }
 
 TEST_F(MainWindowTools, TreeBarMenuShowsAndHidesButtons)
