@@ -1,9 +1,11 @@
 // Copy speed of the file-operation engine beside `cp -r` in the same run,
 // on the same disk, with warm caches for both: 10,000 small files in 100
-// folders and one 1 GiB file. Each side runs three times (the large file
-// twice); the best time counts. Everything is removed at the end.
+// folders, 50,000 small files selected one by one (a paste of a whole
+// folder's selection; beside `xargs cp`) and one 1 GiB file. Each side
+// runs three times (the large file twice); the best time counts.
+// Everything is removed at the end.
 //
-// Usage: bench_copy [folder]   (default: the temporary folder)
+// Usage: bench_copy [folder] [--selected-only]   (default: the temporary folder)
 
 #include "BenchCommon.h"
 
@@ -84,18 +86,87 @@ std::pair<double, double> Compare(const QString &source, const QString &work, in
     return {cp, own};
 }
 
+// 50,000 files selected one by one and pasted into a folder, beside
+// `xargs cp` given the same list.
+std::pair<double, double> CompareManySelected(const QString &root, int runs)
+{
+    const QString source = root + QStringLiteral("/selected");
+    QDir().mkpath(source);
+    QList<QByteArray> paths;
+    QByteArray list;
+    for (int f = 0; f < 50000; ++f) {
+        const QByteArray path = QFile::encodeName(source + QStringLiteral("/item%1.txt").arg(f));
+        WriteFile(path, 256 + f % 4096, 'm');
+        paths.append(path);
+        list += path + '\0';
+    }
+    const QString listFile = root + QStringLiteral("/selected.list");
+    {
+        QFile out(listFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(list) != list.size()) return {0, 0};
+    }
+    const QString cpTarget = root + QStringLiteral("/out-selected-cp"), ownTarget = root + QStringLiteral("/out-selected-own");
+    double cp = 1e300, own = 1e300;
+    const auto runCp = [&] {
+        QDir().mkpath(cpTarget);
+        ::sync();
+        cp = std::min(cp, BestOf(1, [&] {
+                          RunTool(QStringLiteral("xargs"), {QStringLiteral("-0"), QStringLiteral("-a"), listFile,
+                                                            QStringLiteral("cp"), QStringLiteral("-t"), cpTarget});
+                      }));
+        Remove(cpTarget);
+    };
+    const auto runOwn = [&] {
+        QDir().mkpath(ownTarget);
+        ::sync();
+        own = std::min(own, BestOf(1, [&] {
+                           TCopyJob job(paths, QFile::encodeName(ownTarget), false);
+                           job.SetRecordUndo(false);
+                           job.Run();
+                       }));
+        Remove(ownTarget);
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2) {
+            runOwn();
+            runCp();
+        } else {
+            runCp();
+            runOwn();
+        }
+    }
+    Remove(source);
+    ::sync();
+    return {cp, own};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bench-copy-XXXXXX")
-                               : QDir::tempPath() + QStringLiteral("/bench-copy-XXXXXX"));
+    QStringList args = app.arguments().mid(1);
+    const bool selectedOnly = args.removeAll(QStringLiteral("--selected-only")) > 0;
+    QTemporaryDir dir(!args.isEmpty() ? args.first() + QStringLiteral("/bench-copy-XXXXXX")
+                                      : QDir::tempPath() + QStringLiteral("/bench-copy-XXXXXX"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "cannot make a work folder\n");
         return 1;
     }
     const QString root = dir.path();
+    const auto printSelected = [&] {
+        const auto [selectedCp, selectedOwn] = CompareManySelected(root, 3);
+        std::printf("many_selected_count: 50000\n");
+        std::printf("many_selected_xargs_cp_ms: %.1f\n", selectedCp);
+        std::printf("many_selected_brellin_ms: %.1f\n", selectedOwn);
+        std::printf("ratio_many_selected_to_cp: %.3f\n", selectedOwn / selectedCp);
+        std::fflush(stdout);
+    };
+    if (selectedOnly) {
+        printSelected();
+        Remove(root);
+        return 0;
+    }
     const QString small = root + QStringLiteral("/small");
     for (int d = 0; d < 100; ++d) {
         const QString sub = small + QStringLiteral("/dir%1").arg(d, 3, 10, QLatin1Char('0'));
@@ -117,6 +188,9 @@ int main(int argc, char **argv)
     std::printf("small_files_brellin_ms: %.1f\n", smallOwn);
     std::printf("ratio_small_files_to_cp: %.3f\n", smallOwn / smallCp);
     std::fflush(stdout);
+    Remove(small);
+
+    printSelected();
 
     const auto [largeCp, largeOwn] = Compare(large, root + QStringLiteral("/out-large"), 2);
     std::printf("large_file_bytes: %lld\n", 1LL << 30);

@@ -442,8 +442,6 @@ private:
     void TabHoverActivate(int index);
     // The TabDnD option to the strip and the pane.
     void s_SetTabDropMode();
-    void CloseActiveTab();
-    void CloseOthers(int keep);
     void UpdateBackForwardButtons();
     // What every view shows when the navigator changed the folder.
     void FolderChanged(PCItemIDList folder);

@@ -426,10 +426,8 @@ void TMainForm::ConnectTabCommands()
             // No folder above in the file system (its root, a virtual
             // folder): the namespace's parent, the computer for "/";
             // nothing at the desktop.
-            if (ItemIDLevel(m_Navigator->Folder()) > 0) {
-                const TItemIDList up = TItemIDList::Adopt(CopyParentItemID(m_Navigator->Folder()));
-                m_Navigator->Navigate(up.Get(), TNavOrigin::Up);
-            }
+            const TItemIDList up = TNavigator::ParentOf(m_Navigator->Folder());
+            m_Navigator->Navigate(up.Get(), TNavOrigin::Up);
             return;
         }
         m_Navigator->NavigateText(parent, TNavOrigin::Up);

@@ -68,6 +68,14 @@ QString TNavigator::TabPathOf(PCItemIDList folder, bool *fileSystem)
     return path;
 }
 
+TItemIDList TNavigator::ParentOf(PCItemIDList folder)
+{
+    const int level = ItemIDLevel(folder);
+    if (level <= 0) return {};
+    if (level == 1) return TItemIDList::Adopt(SpecialFolderItemID(csidlDesktop));
+    return TItemIDList::Adopt(CopyParentItemID(folder));
+}
+
 bool TNavigator::IsViewOrigin(TNavOrigin origin)
 {
     switch (origin) {

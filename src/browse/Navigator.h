@@ -86,6 +86,9 @@ public:
     // The tab path of a folder: its file-system path (folders below the
     // desktop), else its display name ("デスクトップ" when it has none).
     static QString TabPathOf(PCItemIDList folder, bool *fileSystem = nullptr);
+    // The folder above in the namespace: the desktop for its children,
+    // nothing for the desktop.
+    static TItemIDList ParentOf(PCItemIDList folder);
 
     // ---- back and forward ----
     // The most recent entry last.

@@ -167,7 +167,10 @@ qint32 TDropTargetImpl::Drop(const QMimeData *data, quint32 keyState, QPoint poi
 bool TDataObjectReader::HasFormat(quint16 format) const
 {
     if (!FDataObject || !format) return false;
-    if (format == CF_HDROP) return FDataObject->hasUrls() || FDataObject->hasFormat(QLatin1String(kUriListMime));
+    // Files only: a drag of web links alone is refused when it enters.
+    if (format == CF_HDROP)
+        return FDataObject->hasFormat(QLatin1String(kUriListMime))
+               && !PathsOfUriList(FDataObject->data(QLatin1String(kUriListMime))).isEmpty();
     return FDataObject->hasFormat(MimeTypeOfFormat(format));
 }
 

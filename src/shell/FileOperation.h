@@ -35,22 +35,28 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <sys/stat.h>
 #include <vector>
 
 enum class TFileJobState { jsIdle, jsRunning, jsWaiting, jsCancelled, jsFinished };
 
-enum class TFileQuestionKind { fqConflict, fqError, fqNoTrash };
+// fqChanged: an entry is no longer the one the operation is about (go on:
+// faOverwrite, for all: faOverwriteAll; faSkip; faCancel).
+enum class TFileQuestionKind { fqConflict, fqError, fqNoTrash, fqChanged };
 
 enum class TFileAnswer {
     faRetry,
@@ -89,6 +95,14 @@ struct TFileProgress
 
 // What undo reverses: the last operation and its (from, to) pairs.
 enum class TUndoKind { ukNone, ukCopy, ukMove, ukRename, ukTrash, ukNewFolder };
+// Which entry a path held (device, inode, modification time).
+struct TUndoStamp
+{
+    quint64 dev = 0, ino = 0;
+    qint64 mtimeNs = 0;
+    bool operator==(const TUndoStamp &) const = default;
+};
+TUndoStamp UndoStampOf(const QByteArray &path); // all zero when it is missing
 struct TUndoRecord
 {
     TUndoKind kind = TUndoKind::ukNone;
@@ -96,6 +110,12 @@ struct TUndoRecord
     // path); ukTrash: (original path, path in the trash); ukNewFolder:
     // ("", the folder).
     QList<QPair<QByteArray, QByteArray>> pairs;
+    // ukCopy: each created copy as it was made (beside pairs); undo asks
+    // before taking away an entry that is not that one any more.
+    QList<TUndoStamp> stamps;
+    // ukMove: source folders a merge emptied and removed (inner first,
+    // with their modes); undo makes them again.
+    QList<QPair<QByteArray, quint32>> removedFolders;
 };
 
 struct TDirRef;
@@ -148,8 +168,26 @@ protected:
     TFileAnswer Ask(TFileQuestion q);
     // Asks about an errno failure on path (what: the message with %1 for
     // the path). Skip and cancel count as failures.
-    enum TErrorChoice { ecRetry, ecSkip, ecCancel };
+    enum TErrorChoice { ecRetry, ecSkip, ecCancel, ecDone };
     TErrorChoice AskError(const QByteArray &path, int error, const QString &what);
+    // Runs attempt (0 or an errno value) until it succeeds or the question
+    // about its failure is answered other than retry: ecDone, ecSkip or
+    // ecCancel. The one retry-and-ask loop of the jobs.
+    template <class TAttempt>
+    TErrorChoice Retrying(const QByteArray &path, const QString &what, TAttempt &&attempt)
+    {
+        for (;;) {
+            const int err = attempt();
+            if (!err) return ecDone;
+            const TErrorChoice c = AskError(path, err, what);
+            if (c != ecRetry) return c;
+        }
+    }
+    static int ErrnoUnless(bool ok) { return ok ? 0 : errno; }
+    // Tells that path cannot be done (what: the message with %1 for the
+    // path, or for shown), without retry; counts as a failure.
+    TErrorChoice Refuse(const QByteArray &path, const QString &what, const QByteArray &target = {},
+                        const QByteArray &shown = {});
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
     const std::atomic_bool &FCancelFlag() const { return FCancel; }
     void MarkFailed() { FSucceeded = false; }
@@ -181,11 +219,12 @@ protected:
     }
 
     TUndoRecord FUndo;
+    // Ask with FAskLock held.
+    TFileAnswer AskLocked(const TFileQuestion &q);
+    std::mutex FAskLock; // one question at a time (copies ask from pool threads)
 
 private:
     void RunBody();
-    // Ask with FAskLock held.
-    TFileAnswer AskLocked(const TFileQuestion &q);
 
     std::atomic<TFileJobState> FState{TFileJobState::jsIdle};
     std::atomic_bool FCancel{false};
@@ -193,7 +232,6 @@ private:
     mutable std::atomic_bool FProgressAsked{false};
     std::atomic<qint64> FItemsDone{0}, FItemsTotal{0}, FBytesDone{0}, FBytesTotal{0};
     mutable std::mutex FLock; // guards FCurrent, FResults, FAnswer, FAnswered
-    std::mutex FAskLock;      // one question at a time (copies ask from pool threads)
     std::condition_variable FAnswerReady;
     QByteArray FCurrent;
     QList<QByteArray> FResults;
@@ -228,6 +266,8 @@ public:
         FHasConflictAll = true;
         FConflictAll = answer;
     }
+    // Folders (path, mode) to make before moving, last first (undo of a merge).
+    void MakeFoldersFirst(const QList<QPair<QByteArray, quint32>> &folders) { FFoldersFirst = folders; }
 
 protected:
     // A copy counts its totals on a thread of its own beside the work
@@ -238,7 +278,16 @@ protected:
 private:
     // False when stopped before the end.
     bool Count(const std::atomic_bool &stop);
-    enum TOutcome { ocDone, ocSkipped, ocCancelled };
+    enum TOutcome { ocDone, ocSkipped, ocCancelled, ocDescend };
+    static TOutcome OutcomeOf(TErrorChoice c) { return c == ecDone ? ocDone : c == ecSkip ? ocSkipped : ocCancelled; }
+    // A folder the walk is to go into (CopyEntry's answer ocDescend).
+    struct TDescend
+    {
+        struct stat st;
+        QByteArray dname, dpath;
+        bool merge;
+    };
+    struct TFrame;
     struct TCreated
     {
         QByteArray path;
@@ -247,11 +296,20 @@ private:
     TOutcome TopLevel(const TPair &pair);
     TOutcome CopyEntry(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                        const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
-                       bool replace, bool merge, bool fresh = false, unsigned char listedType = 0);
+                       bool replace, bool merge, bool fresh = false, unsigned char listedType = 0,
+                       TDescend *descend = nullptr);
     // Runs on the pool; takes the file's details from the file it opens.
     TOutcome CopyRegular(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                          const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
                          bool replace);
+    // The entry is no longer what the folder listed (on a pool thread).
+    TOutcome CopyChanged(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                         const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname, const QByteArray &dpath,
+                         bool replace);
+    // Makes (or, merging, opens) the target folder and lists the source.
+    TOutcome EnterDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
+                            const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
+                            const QByteArray &dpath, bool merge, TFrame &frame);
     TOutcome CopyDirectory(const std::shared_ptr<TDirRef> &sdir, const QByteArray &sname, const QByteArray &spath,
                            const struct stat &st, const std::shared_ptr<TDirRef> &ddir, const QByteArray &dname,
                            const QByteArray &dpath, bool merge);
@@ -263,11 +321,15 @@ private:
     enum TConflict { cfReplace, cfMerge, cfSkip, cfCancel, cfNewName };
     TConflict ResolveConflict(const QByteArray &spath, const struct stat &sst, const QByteArray &dpath,
                               const struct stat &dst, QByteArray *newTarget);
+    // An entry the job wrote (pool threads too).
+    void Created(const QByteArray &spath, const QByteArray &dpath, const TDirRef &into, bool dir);
+    void Forget(const QByteArray &dpath);
     void CleanLeftoversOnce(int dirfd, const QByteArray &dirPath);
     void RemoveCreated(qsizetype from);
     void DeleteMovedSources(qsizetype from);
 
     QList<TPair> FPairs;
+    QList<QPair<QByteArray, quint32>> FFoldersFirst;
     bool FMove;
     TUndoKind FUndoKind;
     TFileAnswer FConflictAll = TFileAnswer::faCancel; // faOverwrite/faSkip/faKeepBoth once "for all"
@@ -289,7 +351,12 @@ private:
     std::mutex FListLock;          // guards FCreated and FCopiedLeaves (pool threads add)
     QList<TCreated> FCreated;      // entries written by this job, in order
     QList<TCreated> FCopiedLeaves; // sources fully copied during a cross-device move
+    QList<TPair> FTops;            // a copy's top-most entries (source, entry made)
+    std::shared_ptr<TDirRef> FTopSource, FTopTarget; // the folders of the items (walking thread)
+    QByteArray FTopSourcePath, FTopTargetPath;
     QList<QByteArray> FCleaned;    // folders already freed of leftovers (walking thread only)
+    QSet<QPair<dev_t, ino_t>> FMadeDirs; // folders this job made (walking thread only)
+    QHash<QPair<dev_t, ino_t>, QByteArray> FLinked; // files with more names: their first copy (FListLock)
     std::unique_ptr<QThreadPool> FPool;
     std::counting_semaphore<8> FSlots{8}; // bounds the copies waiting to run
 };
@@ -306,6 +373,8 @@ protected:
     void Measure() override;
     // True when the entry is gone (skipped or failed entries keep their folders).
     bool DeleteTree(int dirfd, const QByteArray &name, const QByteArray &path);
+    // Removes one entry (asking on errors); true when it is gone.
+    bool RemoveEntry(int dirfd, const QByteArray &name, const QByteArray &path, bool dir);
 
     QList<QByteArray> FPaths;
 };
@@ -317,10 +386,16 @@ class TTrashJob : public TDeleteJob
     Q_OBJECT
 public:
     explicit TTrashJob(const QList<QByteArray> &paths, QObject *parent = nullptr);
+    // The entries the paths are to hold (beside them); another entry there
+    // is asked about (fqChanged) before it goes.
+    void ExpectEntries(const QList<TUndoStamp> &stamps) { FExpected = stamps; }
 
 protected:
     void Execute() override;
     void Measure() override;
+
+private:
+    QList<TUndoStamp> FExpected;
 };
 
 // Puts trashed entries (paths in a trash's files/) back.
@@ -365,6 +440,12 @@ struct TTreeSize
 void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop = nullptr,
                      const std::function<void(const TTreeSize &)> &progress = {});
 
+// The mode that gives nobody more than the access list acl (the value of
+// system.posix_acl_access) did, for a copy that cannot carry the list.
+mode_t NarrowModeForAcl(const QByteArray &acl, mode_t mode);
+// The first bytes of a name, at most max, cut before a UTF-8 character
+// rather than inside it.
+QByteArray CutAtCharacter(const QByteArray &name, qsizetype max);
 // "name (2).ext", "name (3).ext", ... : the first that is free in dirfd.
 QByteArray KeepBothName(int dirfd, const QByteArray &name);
 // True for the name of a temporary file of this engine.

@@ -139,9 +139,9 @@ int TrashPath(const QByteArray &path, QByteArray *trashedPath)
         if (n > 1) {
             // Keep the name short enough for its .trashinfo companion.
             const QByteArray suffix = '.' + QByteArray::number(n);
-            name = base.left(255 - 10 - suffix.size()) + suffix;
+            name = CutAtCharacter(base, 255 - 10 - suffix.size()) + suffix;
         } else if (base.size() > 255 - 10) {
-            name = base.left(255 - 10);
+            name = CutAtCharacter(base, 255 - 10);
         }
         const QByteArray infoFile = InfoFileOf(trash, name);
         const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -191,6 +191,9 @@ bool ReadTrashInfo(const QByteArray &filesPath, QByteArray *originalPath, QDateT
             when = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
     }
     if (path.isEmpty() || path.contains('\0')) return false;
+    // "." and ".." would lead a restore out of the volume the trash is on.
+    for (const QByteArray &part : path.split('/'))
+        if (part == "." || part == "..") return false;
     if (path[0] != '/') {
         // Relative to the top of the volume that holds this trash:
         // .../top/.Trash-uid/files/x or .../top/.Trash/uid/files/x.
@@ -214,6 +217,9 @@ int RestoreTrashed(const QByteArray &filesPath, QByteArray *restoredTo)
     struct stat st;
     if (::lstat(filesPath.constData(), &st) != 0) return errno;
     const QByteArray parent = ParentOf(original);
+    // The entry can only go back on its own file system (a rename): that is
+    // checked before any missing folder is made again.
+    if (DeviceOf(parent) != st.st_dev) return EXDEV;
     // The original folder may have gone meanwhile; build it again.
     QByteArray partial;
     for (const QByteArray &part : parent.split('/')) {

@@ -1,5 +1,6 @@
 #include "shell/ShellNamespacePrivate.h"
 
+#include "shell/Trash.h"
 #include "util/PathText.h"
 
 #include <QSet>
@@ -20,6 +21,23 @@ bool IsOwnDirectory(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
+// A trash whose files/ or info/ is anything but a real directory of the
+// user (a link would lead the trash's listing, deleting and restoring into
+// another folder) is not used. Missing ones are made when first needed.
+bool TrashPartsSound(const QByteArray &trash)
+{
+    for (const char *part : {"files", "info"}) {
+        const QByteArray path = JoinPath(trash, part);
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT) return false;
+        } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QList<QByteArray> VolumeTrashDirs(const QByteArray &top)
@@ -31,9 +49,10 @@ QList<QByteArray> VolumeTrashDirs(const QByteArray &top)
     const QByteArray shared = JoinPath(top, ".Trash");
     struct stat st;
     if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
-        && IsOwnDirectory(JoinPath(shared, uid)))
+        && IsOwnDirectory(JoinPath(shared, uid)) && TrashPartsSound(JoinPath(shared, uid)))
         out.append(JoinPath(shared, uid));
-    if (IsOwnDirectory(JoinPath(top, ".Trash-" + uid))) out.append(JoinPath(top, ".Trash-" + uid));
+    const QByteArray own = JoinPath(top, ".Trash-" + uid);
+    if (IsOwnDirectory(own) && TrashPartsSound(own)) out.append(own);
     return out;
 }
 
@@ -48,36 +67,13 @@ struct TTrashDir
 
 QList<TTrashDir> TrashDirs(const QByteArray &homeTrash)
 {
-    QList<TTrashDir> out{{homeTrash, {}}};
+    QList<TTrashDir> out;
+    if (TrashPartsSound(homeTrash)) out.append({homeTrash, {}});
     for (const TVolume &v : Volumes()) {
         if (v.network) continue; // never touch a mount that may not answer
         for (const QByteArray &dir : VolumeTrashDirs(v.mountPoint)) out.append({dir, v.mountPoint});
     }
     return out;
-}
-
-// The original path from a .trashinfo file (percent-encoded "Path=" key).
-QByteArray TrashInfoPath(const QByteArray &infoFile, const QByteArray &top)
-{
-    const int fd = ::open(infoFile.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    char buf[8192];
-    ssize_t n;
-    do {
-        n = ::read(fd, buf, sizeof buf);
-    } while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) return {};
-    const QByteArray text(buf, n);
-    for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (!line.startsWith("Path=")) continue;
-        QByteArray path = QByteArray::fromPercentEncoding(line.mid(5));
-        if (path.isEmpty()) return {};
-        if (path[0] != '/') path = JoinPath(top.isEmpty() ? QByteArray("/") : top, path);
-        return path;
-    }
-    return {};
 }
 
 QByteArray TrashBaseName(PCItemIDList e)
@@ -109,7 +105,6 @@ public:
             if (!go || seen.contains(t.path)) continue;
             seen.insert(t.path);
             const QByteArray filesDir = JoinPath(t.path, "files");
-            const QByteArray infoDir = JoinPath(t.path, "info");
             EnumFsDirectory(
                 filesDir, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
                 [&](PItemIDList id) {
@@ -117,7 +112,8 @@ public:
                     ReadFsData(id, d);
                     const QByteArray name = ElementName(id);
                     FreeItemID(id);
-                    const QByteArray original = TrashInfoPath(JoinPath(infoDir, name + ".trashinfo"), t.top);
+                    QByteArray original;
+                    ReadTrashInfo(JoinPath(filesDir, name), &original);
                     const QByteArray base = original.isEmpty() ? name : original.mid(original.lastIndexOf('/') + 1);
                     if (!(flags & SHCONTF_INCLUDEHIDDEN) && base.startsWith('.')) return true;
                     PItemIDList item = MakeFsItemID(ikTrashItem, d, JoinPath(filesDir, name) + '\0' + original);

@@ -1,5 +1,7 @@
 #include "util/PathText.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 
 namespace {
@@ -143,9 +145,27 @@ QByteArray LocalPathOfFileUrl(const QByteArray &url)
         rest = rest.mid(slash);
     }
     if (!rest.startsWith('/')) return {};
+    // A "%" must start an escape of two hex digits: anything else could
+    // decode to a byte that names another file.
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') continue;
+        if (i + 2 >= rest.size() || !isxdigit(uchar(rest[i + 1])) || !isxdigit(uchar(rest[i + 2]))) return {};
+    }
     QByteArray path = QByteArray::fromPercentEncoding(rest);
-    if (path.contains('\0')) return {};
+    if (path.contains('\0') || HasDotElements(path)) return {};
     return path;
+}
+
+bool HasDotElements(const QByteArray &path)
+{
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0) end = path.size();
+        const qsizetype n = end - start;
+        if ((n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.')) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 QByteArray FileUrlOfPath(const QByteArray &path)

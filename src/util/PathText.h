@@ -32,8 +32,12 @@ bool HasEscapedBytes(QStringView text);
 // The local path of a "file:" URL ("file:///p", "file://localhost/p",
 // "file:/p"), its percent escapes decoded to bytes so that names that are not
 // UTF-8 survive. Empty for other schemes, other hosts, paths that are not
-// absolute and an escaped NUL. Scheme and host ignore case.
+// absolute, an escaped NUL, a malformed escape ("%zz", a lone "%") and "."
+// or ".." elements (a path from outside names its entry plainly). Scheme
+// and host ignore case.
 QByteArray LocalPathOfFileUrl(const QByteArray &url);
+// True when a path has a "." or ".." element.
+bool HasDotElements(const QByteArray &path);
 // The "file://" URL of an absolute path: every byte outside the unreserved
 // set and "/" is percent-encoded.
 QByteArray FileUrlOfPath(const QByteArray &path);

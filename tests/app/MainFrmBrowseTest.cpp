@@ -5,6 +5,7 @@
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "common/MsgBoxCatcher.h"
+#include "common/StuckListing.h"
 #include "common/TestWait.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileList.h"
@@ -180,12 +181,8 @@ TEST_F(MainFormBrowse, ListBackgroundMenu)
 
 TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
 {
-    // Shared with the worker, which goes on listing after the test body ends.
-    const auto release = std::make_shared<std::atomic_bool>(false);
     TShellListViewEx *list = form->ShellListViewEx;
-    list->FileList()->SetEnumerationProbe([release] {
-        while (!*release) QThread::msleep(5);
-    });
+    TStuckListing stuck(list->FileList());
     list->RefreshFiles();
     ASSERT_TRUE(list->IsBusy());
     answer = QMessageBox::Ok; // wait
@@ -196,7 +193,6 @@ TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(list->IsBusy());
     EXPECT_TRUE(form->m_bDestroy);
-    *release = true;
 }
 
 } // namespace

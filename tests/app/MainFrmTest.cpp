@@ -6,6 +6,7 @@
 #include "common/MainFormAccess.h"
 #include "common/MsgBoxCatcher.h"
 #include "common/RunningProgram.h"
+#include "common/StuckListing.h"
 #include "common/TestWait.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -27,9 +28,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -309,13 +308,8 @@ TEST_F(MainFormFixture, BusyControlsKeepTheWindowOpen)
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
     auto form = MakeForm();
     Show(*form);
-    // A listing that does not end until the test lets it (the flag is
-    // shared with the worker, which may outlive the test body).
-    const auto release = std::make_shared<std::atomic_bool>(false);
     TShellListViewEx *list = form->ShellListViewEx;
-    list->FileList()->SetEnumerationProbe([release] {
-        while (!*release) QThread::msleep(5);
-    });
+    TStuckListing stuck(list->FileList());
     list->RefreshFiles();
     ASSERT_TRUE(list->IsBusy());
     EXPECT_FALSE(form->close()); // answered Yes: not "drop the work"
@@ -324,9 +318,8 @@ TEST_F(MainFormFixture, BusyControlsKeepTheWindowOpen)
     EXPECT_EQ(messages, QStringList({"処理中のため、しばらくお待ち下さい"}));
     EXPECT_FALSE(QFile::exists(ini));
 
-    *release = true;
+    stuck.Release();
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy(); }));
-    list->FileList()->SetEnumerationProbe({});
     form->FindCommand("mnuFileExit")->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->m_bDestroy);

@@ -238,6 +238,14 @@ TEST_F(NavigatorTest, AddressTextsAndTabPaths)
     EXPECT_EQ(nav.Path(), "ごみ箱");
     ASSERT_TRUE(nav.NavigateText("名前のない場所", TNavOrigin::AddressBox));
     EXPECT_EQ(ItemIDLevel(nav.Folder()), 0) << "any other name is the desktop";
+
+    // Up through the namespace: a folder without a path goes to its parent,
+    // the desktop's children to the desktop, the desktop nowhere.
+    const TItemIDList trash = TNavigator::FolderOfText("ごみ箱");
+    EXPECT_EQ(ItemIDLevel(TNavigator::ParentOf(trash.Get()).Get()), 0);
+    EXPECT_TRUE(TNavigator::ParentOf(nav.Folder()).IsNull());
+    const TItemIDList a1 = Id("/a/a1");
+    EXPECT_EQ(TNavigator::TabPathOf(TNavigator::ParentOf(a1.Get()).Get()), Dir("/a"));
 }
 
 TEST_F(NavigatorTest, HandOverOpensTheFolderAndNamesTheFile)

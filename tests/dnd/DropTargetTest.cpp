@@ -177,6 +177,26 @@ TEST(DropTarget, TextIsNotAFileAndLeaveIsReported)
     EXPECT_EQ(leaves, 1);
 }
 
+// Web links alone are no files: the drag is refused as it enters (it used
+// to be taken and then do nothing); a mix with a file is taken.
+TEST(DropTarget, WebLinksAloneAreRefusedAtTheEnter)
+{
+    QWidget w;
+    TFileDropTarget target;
+    target.SetWinControl(&w);
+    int drops = 0;
+    target.OnFileDrop = [&](QObject *, TDragContext &) { ++drops; };
+    Dragger d{&w};
+    auto links = std::make_unique<QMimeData>();
+    links->setUrls({QUrl(QStringLiteral("https://example.org/a")), QUrl(QStringLiteral("ftp://example.org/b"))});
+    EXPECT_FALSE(d.Enter(links.get()));
+    EXPECT_EQ(d.Drop(links.get()), Qt::IgnoreAction);
+    EXPECT_EQ(drops, 0);
+    auto mixed = std::make_unique<QMimeData>();
+    mixed->setUrls({QUrl(QStringLiteral("https://example.org/a")), QUrl::fromLocalFile(QStringLiteral("/tmp/a"))});
+    EXPECT_TRUE(d.Enter(mixed.get()));
+}
+
 TEST(DropTarget, TwoSnatchersOnOneControl)
 {
     QWidget w;

@@ -113,6 +113,26 @@ TEST_F(FileCommandsTest, ClipboardFormatsReadBackAndPaste)
     EXPECT_FALSE(ClipboardHasFiles());
     EXPECT_TRUE(CutPathsOnClipboard().isEmpty());
 
+    // Whether paste is possible is told by the offered formats: the data of
+    // a large list (another program's, fetched through the display server)
+    // is not fetched for it, only when pasting.
+    struct TCounting : QMimeData
+    {
+        mutable int fetched = 0;
+        QVariant retrieveData(const QString &type, QMetaType meta) const override
+        {
+            ++fetched;
+            return QMimeData::retrieveData(type, meta);
+        }
+    };
+    auto *large = new TCounting;
+    QByteArray list;
+    for (int i = 0; i < 20000; ++i) list += "file:///nowhere/file-" + QByteArray::number(i) + "\r\n";
+    large->setData(QStringLiteral("text/uri-list"), list);
+    QApplication::clipboard()->setMimeData(large);
+    EXPECT_TRUE(ClipboardHasFiles());
+    EXPECT_EQ(large->fetched, 0);
+
     // Text alone is no paste.
     QApplication::clipboard()->setText(QStringLiteral("/etc/passwd"));
     EXPECT_FALSE(ClipboardHasFiles());

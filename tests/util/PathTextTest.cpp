@@ -31,3 +31,30 @@ TEST(PathText, ValidUtf8DecodesNormallyAndInvalidBytesAreEscaped)
     EXPECT_EQ(escaped[1].unicode(), 0xDCE9);
     EXPECT_TRUE(HasEscapedBytes(escaped));
 }
+
+// A file URL from outside names its entry plainly: malformed escapes and
+// "." or ".." elements (escaped or not) are refused, not decoded to a
+// byte or to another folder.
+TEST(PathText, FileUrlsWithMalformedEscapesOrDotElementsAreRefused)
+{
+    const struct
+    {
+        const char *url, *path;
+    } cases[] = {
+        {"file:///a/b%20c", "/a/b c"},
+        {"file:///a/%E9t%C3%A9", "/a/\xE9t\xC3\xA9"},
+        {"file:///a/..b/c.", "/a/..b/c."},
+        {"file:///a/%zz", ""},
+        {"file:///a/b%", ""},
+        {"file:///a/b%4", ""},
+        {"file:///a/b/..", ""},
+        {"file:///a/b/.", ""},
+        {"file:///a/../b", ""},
+        {"file:///a/%2e%2e", ""},
+        {"file:///a/%2E/b", ""},
+        {"file:///a/b%00", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(LocalPathOfFileUrl(c.url), QByteArray(c.path)) << c.url;
+    EXPECT_TRUE(HasDotElements("/a/./b"));
+    EXPECT_FALSE(HasDotElements("/a/.b/"));
+}

@@ -19,7 +19,9 @@ TFileQuestionDialog g_dialog;
 // Error and no-trash questions: a message box with the job's answers.
 TFileAnswer AskInBox(QWidget *owner, const TFileQuestion &q)
 {
-    QMessageBox box(q.kind == TFileQuestionKind::fqNoTrash ? QMessageBox::Question : QMessageBox::Warning,
+    QMessageBox box(q.kind == TFileQuestionKind::fqNoTrash || q.kind == TFileQuestionKind::fqChanged
+                        ? QMessageBox::Question
+                        : QMessageBox::Warning,
                     QApplication::applicationDisplayName(), q.message, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QList<QPair<QPushButton *, TFileAnswer>> answers;
@@ -27,7 +29,11 @@ TFileAnswer AskInBox(QWidget *owner, const TFileQuestion &q)
         answers.append({box.addButton(text, role), a});
         return answers.last().first;
     };
-    if (q.kind == TFileQuestionKind::fqNoTrash) {
+    if (q.kind == TFileQuestionKind::fqChanged) {
+        add(QStringLiteral("続行(&Y)"), TFileAnswer::faOverwrite, QMessageBox::AcceptRole);
+        add(QStringLiteral("以降すべて続行(&A)"), TFileAnswer::faOverwriteAll, QMessageBox::AcceptRole);
+        box.setDefaultButton(add(QStringLiteral("スキップ(&S)"), TFileAnswer::faSkip, QMessageBox::RejectRole));
+    } else if (q.kind == TFileQuestionKind::fqNoTrash) {
         add(QStringLiteral("完全に削除(&D)"), TFileAnswer::faDelete, QMessageBox::AcceptRole);
         add(QStringLiteral("以降すべて完全に削除(&A)"), TFileAnswer::faDeleteAll, QMessageBox::AcceptRole);
         box.setDefaultButton(add(QStringLiteral("スキップ(&S)"), TFileAnswer::faSkip, QMessageBox::RejectRole));

@@ -59,10 +59,12 @@ bool ClipboardFiles(QList<QByteArray> &paths, bool *cut)
 
 bool ClipboardHasFiles()
 {
+    // The offered formats only: the data of a large clipboard owned by
+    // another program is fetched and parsed once, when pasting.
     const QMimeData *data = QApplication::clipboard()->mimeData();
     return data
            && (data->hasFormat(QString::fromLatin1(kShellIDListArrayMime))
-               || !PathsOfUriList(data->data(QString::fromLatin1(kUriListMime))).isEmpty());
+               || data->hasFormat(QString::fromLatin1(kUriListMime)));
 }
 
 bool PasteClipboardInto(const QString &folder, QWidget *owner)

@@ -153,21 +153,67 @@ QList<TOpenWithApp> AppsForFile(const QByteArray &path)
     return out;
 }
 
-bool StartAppWithFile(const TOpenWithApp &app, const QByteArray &path)
+namespace {
+
+// The arguments of an Exec line (Desktop Entry rules): blanks separate
+// them; a double-quoted argument keeps its blanks and takes \\ \" \` \$ as
+// escapes. quoted[i] tells whether argument i was quoted. False when a
+// quote is left open.
+bool SplitExec(const QString &exec, QStringList &args, QList<bool> &quoted)
 {
-    QStringList args = QProcess::splitCommand(app.exec);
-    if (args.isEmpty()) return false;
+    QString cur;
+    bool inArg = false, inQuote = false, wasQuoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (inQuote) {
+            if (c == u'\\' && i + 1 < exec.size()) cur += exec[++i];
+            else if (c == u'"') inQuote = false;
+            else cur += c;
+        } else if (c == u'"') {
+            inQuote = inArg = wasQuoted = true;
+        } else if (c == u' ' || c == u'\t' || c == u'\n') {
+            if (inArg) {
+                args.append(cur);
+                quoted.append(wasQuoted);
+            }
+            cur.clear();
+            inArg = wasQuoted = false;
+        } else {
+            if (c == u'\\' && i + 1 < exec.size()) cur += exec[++i];
+            else cur += c;
+            inArg = true;
+        }
+    }
+    if (inQuote) return false;
+    if (inArg) {
+        args.append(cur);
+        quoted.append(wasQuoted);
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList ExecArguments(const QString &exec, const QByteArray &path)
+{
+    QStringList args;
+    QList<bool> quoted;
+    if (!SplitExec(exec, args, quoted) || args.isEmpty()) return {};
     const QString file = DecodeFileName(path);
     const QString url = QUrl::fromLocalFile(file).toString();
     QStringList out;
     bool placed = false;
-    for (QString arg : args) {
-        if (arg == QLatin1String("%f") || arg == QLatin1String("%F")) {
+    for (qsizetype n = 0; n < args.size(); ++n) {
+        const QString &arg = args[n];
+        // A field code stands for the file only as a whole argument of its
+        // own; inside other text (above all inside a quoted argument, which
+        // a shell may read) it is never replaced by the name.
+        if (!quoted[n] && !placed && (arg == QLatin1String("%f") || arg == QLatin1String("%F"))) {
             out.append(file);
             placed = true;
             continue;
         }
-        if (arg == QLatin1String("%u") || arg == QLatin1String("%U")) {
+        if (!quoted[n] && !placed && (arg == QLatin1String("%u") || arg == QLatin1String("%U"))) {
             out.append(url);
             placed = true;
             continue;
@@ -178,15 +224,20 @@ bool StartAppWithFile(const TOpenWithApp &app, const QByteArray &path)
                 text += arg[i];
                 continue;
             }
-            const QChar code = arg[++i];
-            if (code == u'%') text += u'%';
-            else if (code == u'f' || code == u'F') text += file, placed = true;
-            else if (code == u'u' || code == u'U') text += url, placed = true;
-            // other field codes (%i %c %k ...) are dropped
+            if (arg[++i] == u'%') text += u'%';
+            // other field codes (%f %u inside text, %i %c %k ...) are dropped
         }
-        if (!text.isEmpty()) out.append(text);
+        if (!text.isEmpty() || quoted[n]) out.append(text);
     }
+    // Without a field code of its own, the file is the last argument.
     if (!placed) out.append(file);
+    return out;
+}
+
+bool StartAppWithFile(const TOpenWithApp &app, const QByteArray &path)
+{
+    QStringList out = ExecArguments(app.exec, path);
+    if (out.size() < 2 || out.first().isEmpty()) return false;
     const QString program = out.takeFirst();
     return QProcess::startDetached(program, out);
 }

@@ -64,8 +64,13 @@ struct TOpenWithApp
     QString exec; // the Exec line
 };
 QList<TOpenWithApp> AppsForFile(const QByteArray &path);
-// Starts the application on the file: the Exec line's field codes %f %F %u
-// %U become the path, as exactly one argument; other field codes go.
+// The program and arguments that open the file with an Exec line: a field
+// code %f %F %u %U standing as a whole (unquoted) argument becomes the path
+// (or its URL) as exactly one argument; field codes inside other text are
+// never expanded (dropped, and the file goes last as an argument of its
+// own). Empty when the line is malformed.
+QStringList ExecArguments(const QString &exec, const QByteArray &path);
+// Starts the application on the file with ExecArguments, never through a shell string.
 bool StartAppWithFile(const TOpenWithApp &app, const QByteArray &path);
 
 enum TShellContextType { shctExplore, shctNormal, shctDefaultOnly };

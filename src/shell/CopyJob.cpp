@@ -1,10 +1,7 @@
-#include "shell/FileOperation.h"
+#include "shell/FileJobPrivate.h"
 
 #include "shell/ShellNamespace.h"
-#include "shell/Trash.h"
-#include "util/PathText.h"
 
-#include <QMetaMethod>
 #include <QThread>
 #include <QThreadPool>
 
@@ -18,44 +15,11 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-QByteArray NameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-QString Shown(const QByteArray &path)
-{
-    return DecodeFileName(path);
-}
-
-// A file descriptor closed when it goes out of scope.
-struct TFd
-{
-    int fd = -1;
-    TFd() = default;
-    explicit TFd(int f) : fd(f) {}
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    ~TFd() { reset(); }
-    void reset(int f = -1)
-    {
-        if (fd >= 0) ::close(fd);
-        fd = f;
-    }
-    int release()
-    {
-        const int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-} // namespace
+using namespace FileJobs;
 
 // An open folder shared by the walk and the copies running in it. The last
 // one to let go applies the folder's own owner, mode and times, after every
@@ -63,7 +27,9 @@ struct TFd
 struct TDirRef
 {
     int fd = -1;
-    bool applyMeta = false;
+    std::atomic_bool applyMeta{false}; // the walk may withdraw it while copies hold the folder
+    bool made = false; // made by this job (what is written into it is not a top entry of undo)
+    bool top = false;  // the folder the job's items go into
     struct stat meta
     {};
     explicit TDirRef(int f) : fd(f) {}
@@ -74,62 +40,6 @@ struct TDirRef
 using PDir = std::shared_ptr<TDirRef>;
 
 namespace {
-
-int OpenDir(int dirfd, const QByteArray &name)
-{
-    return ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The names in an open directory (without "." and ".."); false on a read
-// error. types (when given) gets the kind the directory tells for each name
-// (DT_REG, DT_DIR, ...; DT_UNKNOWN where the file system does not say).
-bool ListNames(int dirfd, QList<QByteArray> &names, QList<unsigned char> *types = nullptr)
-{
-    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
-    errno = 0;
-    while (dirent *e = ::readdir(d)) {
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        names.append(QByteArray(n));
-        if (types) types->append(e->d_type);
-    }
-    const bool ok = errno == 0;
-    ::closedir(d);
-    return ok;
-}
-
-void MeasureAt(int dirfd, const QByteArray &name, TTreeSize &size, const std::atomic_bool *stop,
-               const std::function<void(const TTreeSize &)> &progress)
-{
-    if (stop && stop->load(std::memory_order_relaxed)) return;
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        ++size.files;
-        if (S_ISREG(st.st_mode)) size.bytes += st.st_size;
-        return;
-    }
-    ++size.folders;
-    if (progress) progress(size);
-    TFd fd(OpenDir(dirfd, name));
-    QList<QByteArray> names;
-    if (fd.fd < 0 || !ListNames(fd.fd, names)) return;
-    for (const QByteArray &n : names) MeasureAt(fd.fd, n, size, stop, progress);
-}
-
-void MeasureTree(int dirfd, const QByteArray &name, qint64 &items, qint64 &bytes)
-{
-    TTreeSize size;
-    MeasureAt(dirfd, name, size, nullptr, {});
-    items += size.files + size.folders;
-    bytes += size.bytes;
-}
 
 std::atomic<quint64> g_tempCounter{0};
 
@@ -188,8 +98,74 @@ void ApplyOwnerAndMode(int fd, const struct stat &st, mode_t createdWith)
 {
     const bool chown = !OwnedAsWe(st);
     if (chown && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-    const mode_t wanted = st.st_mode & 07777;
+    mode_t wanted = st.st_mode & 07777;
+    if (wanted & (S_ISUID | S_ISGID)) {
+        // Set-id bits only stay with the owner and group they were given
+        // for (another user's copy of a set-uid program must not run as
+        // that user; a folder with the set-group bit hands its group on).
+        struct stat now;
+        if (::fstat(fd, &now) != 0 || now.st_uid != st.st_uid) wanted &= ~mode_t(S_ISUID);
+        if (::fstat(fd, &now) != 0 || now.st_gid != st.st_gid) wanted &= ~mode_t(S_ISGID);
+    }
     if (chown || wanted != (createdWith & ~Facts().umask)) ::fchmod(fd, wanted);
+}
+
+// Narrows mode so that without the access list acl (the value of
+// system.posix_acl_access) nobody gets more than the list gave: the group
+// class gets what the owning group had under the mask, others what the
+// least of the named entries and others had.
+} // namespace
+
+mode_t NarrowModeForAcl(const QByteArray &acl, mode_t mode)
+{
+    if (acl.size() < 4) return mode & ~mode_t(077);
+    mode_t group = 7, other = 7, mask = 7, named = 7;
+    bool hasNamed = false;
+    for (qsizetype at = 4; at + 8 <= acl.size(); at += 8) {
+        const auto *e = reinterpret_cast<const uchar *>(acl.constData() + at);
+        const unsigned tag = e[0] | (e[1] << 8), perm = (e[2] | (e[3] << 8)) & 7;
+        switch (tag) {
+        case 0x04: group = perm; break;  // the owning group
+        case 0x10: mask = perm; break;   // the mask
+        case 0x20: other = perm; break;  // others
+        case 0x02: // a named user
+        case 0x08: // a named group
+            named &= perm;
+            hasNamed = true;
+            break;
+        default: break;
+        }
+    }
+    // Named users and groups fall to the others' bits without the list.
+    const mode_t g = group & mask, o = other & (hasNamed ? named & mask : 7);
+    return (mode & ~mode_t(077)) | ((mode & 070) & (g << 3)) | ((mode & 07) & o);
+}
+
+namespace {
+
+// Copies the extended attributes of a copy (those of the user, and the
+// access lists) from sfd to tfd. Returns the mode to give the copy:
+// narrowed where an access list could not be set, so that access never
+// widens.
+mode_t CopyAttributes(int sfd, int tfd, mode_t mode)
+{
+    thread_local std::unique_ptr<char[]> names(new char[65536]);
+    const ssize_t n = ::flistxattr(sfd, names.get(), 65536);
+    if (n <= 0) return mode;
+    QByteArray value;
+    for (const char *name = names.get(); name < names.get() + n; name += std::strlen(name) + 1) {
+        const bool acl = std::strncmp(name, "system.posix_acl_", 17) == 0;
+        if (!acl && std::strncmp(name, "user.", 5) != 0) continue;
+        const ssize_t size = ::fgetxattr(sfd, name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(size);
+        const ssize_t got = ::fgetxattr(sfd, name, value.data(), size_t(value.size()));
+        if (got < 0) continue;
+        value.resize(got);
+        if (::fsetxattr(tfd, name, value.constData(), size_t(value.size()), 0) == 0) continue;
+        if (std::strcmp(name, "system.posix_acl_access") == 0) mode = NarrowModeForAcl(value, mode);
+    }
+    return mode;
 }
 
 void ApplyTimes(int fd, const struct stat &st)
@@ -227,13 +203,24 @@ bool ProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Both are directories and b lies inside a (or is a).
-bool IsSameOrInside(const QByteArray &a, const QByteArray &b)
+// True when the folder dir, or one of the folders above it, is the folder
+// st describes (by device and inode, so that a bind mount or a link of
+// the folder is seen too). A folder above that cannot be looked at counts
+// as inside.
+bool IsSameOrInside(const struct stat &st, const QByteArray &dir)
 {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    if (!::realpath(a.constData(), ra) || !::realpath(b.constData(), rb)) return false;
-    const QByteArray x(ra), y(rb);
-    return y == x || y.startsWith(x == "/" ? x : x + '/');
+    TFd fd(::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    struct stat at;
+    for (;;) {
+        if (::fstat(fd.fd, &at) != 0) return true;
+        if (at.st_dev == st.st_dev && at.st_ino == st.st_ino) return true;
+        TFd up(::openat(fd.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat ust;
+        if (up.fd < 0 || ::fstat(up.fd, &ust) != 0) return true;
+        if (ust.st_dev == at.st_dev && ust.st_ino == at.st_ino) return false; // the root
+        fd.reset(up.release());
+    }
 }
 
 QString KindText(bool dir)
@@ -242,207 +229,6 @@ QString KindText(bool dir)
 }
 
 } // namespace
-
-// ---- shared primitives ----------------------------------------------------
-
-void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop,
-                     const std::function<void(const TTreeSize &)> &progress)
-{
-    MeasureAt(AT_FDCWD, path, size, stop, progress);
-}
-
-QByteArray KeepBothName(int dirfd, const QByteArray &name)
-{
-    struct stat st;
-    bool splitExt = true;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) splitExt = false;
-    const qsizetype dot = splitExt ? name.lastIndexOf('.') : -1;
-    const QByteArray stem = dot > 0 ? name.left(dot) : name;
-    const QByteArray ext = dot > 0 ? name.mid(dot) : QByteArray();
-    for (int n = 2;; ++n) {
-        const QByteArray suffix = " (" + QByteArray::number(n) + ')' + ext;
-        const QByteArray candidate = stem.left(qMax<qsizetype>(1, 255 - suffix.size())) + suffix;
-        if (::fstatat(dirfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return candidate;
-    }
-}
-
-bool IsFileJobTempName(const QByteArray &name)
-{
-    if (!name.startsWith(".brellin-") || !name.endsWith(".part")) return false;
-    const QList<QByteArray> parts = name.mid(9, name.size() - 9 - 5).split('-');
-    if (parts.size() != 2) return false;
-    bool a = false, b = false;
-    parts[0].toLongLong(&a);
-    parts[1].toULongLong(&b);
-    return a && b;
-}
-
-QString FileErrorText(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: return QStringLiteral("アクセスが拒否されました。");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("ディスクの空き領域が不足しています。");
-    case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます。");
-    case ENOENT: return QStringLiteral("ファイルまたはフォルダが見つかりません。");
-    case EROFS: return QStringLiteral("書き込みが禁止されたファイル システムです。");
-    case EEXIST: return QStringLiteral("同じ名前の項目が既にあります。");
-    case ENOTEMPTY: return QStringLiteral("フォルダが空ではありません。");
-    case EBUSY: return QStringLiteral("ファイルは使用中です。");
-    case EIO: return QStringLiteral("入出力エラーが発生しました。");
-    case EXDEV: return QStringLiteral("この場所にはごみ箱がありません。");
-    default: return QString::fromLocal8Bit(::strerror(error));
-    }
-}
-
-// ---- the job base --------------------------------------------------------------
-
-TFileJob::TFileJob(QObject *parent) : QObject(parent)
-{
-    static const int registered = [] {
-        qRegisterMetaType<TFileQuestion>();
-        qRegisterMetaType<TFileAnswer>();
-        return 0;
-    }();
-    Q_UNUSED(registered);
-}
-
-TFileJob::~TFileJob()
-{
-    if (FThread) {
-        Cancel();
-        FThread->wait();
-        delete FThread;
-    }
-}
-
-void TFileJob::Start()
-{
-    if (FThread || FState.load() != TFileJobState::jsIdle) return;
-    FThread = QThread::create([this] { RunBody(); });
-    FThread->setObjectName(QStringLiteral("FileJob"));
-    FThread->start();
-}
-
-bool TFileJob::Run()
-{
-    if (FState.load() != TFileJobState::jsIdle) return false;
-    RunBody();
-    return FSucceeded;
-}
-
-bool TFileJob::Wait(unsigned long ms)
-{
-    return !FThread || FThread->wait(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms));
-}
-
-void TFileJob::RunBody()
-{
-    FState = TFileJobState::jsRunning;
-    if (!Cancelled()) Measure();
-    if (!Cancelled()) Execute();
-    if (Cancelled()) FSucceeded = false;
-    if (FRecordUndo && FUndo.kind != TUndoKind::ukNone && !FUndo.pairs.isEmpty()) RecordUndo(FUndo);
-    FState = Cancelled() ? TFileJobState::jsCancelled : TFileJobState::jsFinished;
-    Q_EMIT finished(FSucceeded);
-}
-
-void TFileJob::Cancel()
-{
-    FCancel = true;
-    std::lock_guard lock(FLock);
-    FAnswerReady.notify_all();
-}
-
-void TFileJob::Answer(TFileAnswer answer)
-{
-    std::lock_guard lock(FLock);
-    FAnswer = answer;
-    FAnswered = true;
-    FAnswerReady.notify_all();
-}
-
-TFileProgress TFileJob::Progress() const
-{
-    TFileProgress p;
-    p.itemsDone = FItemsDone.load();
-    p.itemsTotal = FItemsTotal.load();
-    p.bytesDone = FBytesDone.load();
-    p.bytesTotal = FBytesTotal.load();
-    p.counting = FCounting.load();
-    ReleaseProgressWaiters();
-    std::lock_guard lock(FLock);
-    p.current = FCurrent;
-    return p;
-}
-
-QList<QByteArray> TFileJob::Results() const
-{
-    std::lock_guard lock(FLock);
-    return FResults;
-}
-
-void TFileJob::SetCurrent(const QByteArray &path)
-{
-    std::lock_guard lock(FLock);
-    FCurrent = path;
-}
-
-void TFileJob::AddResult(const QByteArray &path)
-{
-    std::lock_guard lock(FLock);
-    FResults.append(path);
-}
-
-TFileAnswer TFileJob::Ask(TFileQuestion q)
-{
-    std::lock_guard serial(FAskLock);
-    return AskLocked(q);
-}
-
-TFileAnswer TFileJob::AskLocked(const TFileQuestion &q)
-{
-    if (Cancelled()) return TFileAnswer::faCancel;
-    TFileAnswer a = TFileAnswer::faSkip;
-    FState = TFileJobState::jsWaiting;
-    if (FHandler) {
-        a = FHandler(q);
-    } else if (isSignalConnected(QMetaMethod::fromSignal(&TFileJob::questionAsked))) {
-        {
-            std::lock_guard lock(FLock);
-            FAnswered = false;
-        }
-        Q_EMIT questionAsked(q);
-        std::unique_lock lock(FLock);
-        FAnswerReady.wait(lock, [this] { return FAnswered || FCancel.load(); });
-        a = FAnswered ? FAnswer : TFileAnswer::faCancel;
-    }
-    FState = TFileJobState::jsRunning;
-    if (a == TFileAnswer::faCancel) Cancel();
-    return a;
-}
-
-TFileJob::TErrorChoice TFileJob::AskError(const QByteArray &path, int error, const QString &what)
-{
-    std::lock_guard serial(FAskLock);
-    if (Cancelled()) return ecCancel;
-    if (FSkipAllErrors) {
-        MarkFailed();
-        return ecSkip;
-    }
-    TFileQuestion q;
-    q.kind = TFileQuestionKind::fqError;
-    q.source = path;
-    q.error = error;
-    q.message = what.arg(Shown(path)) + (error ? QStringLiteral("\n\n") + FileErrorText(error) : QString());
-    switch (AskLocked(q)) {
-    case TFileAnswer::faRetry: return ecRetry;
-    case TFileAnswer::faSkipAll: FSkipAllErrors = true; [[fallthrough]];
-    case TFileAnswer::faSkip: MarkFailed(); return ecSkip;
-    default: MarkFailed(); return ecCancel;
-    }
-}
 
 // ---- copy and move -------------------------------------------------------------
 
@@ -490,6 +276,11 @@ void TCopyJob::Execute()
     // of the work, and only the progress display needs it (which comes up
     // late and shows the totals as still being counted meanwhile). A move
     // counts first, since it takes its sources away as it goes.
+    // An undone merge: the source folders it removed come back first.
+    for (qsizetype i = FFoldersFirst.size() - 1; i >= 0; --i) {
+        const QByteArray &dir = FFoldersFirst[i].first;
+        if (::mkdir(dir.constData(), kNewDirMode) == 0) ::chmod(dir.constData(), mode_t(FFoldersFirst[i].second));
+    }
     std::atomic_bool stopCounting{false}, counted{false};
     std::thread counter;
     if (FMove) {
@@ -511,6 +302,16 @@ void TCopyJob::Execute()
         if (Cancelled()) break;
         if (TopLevel(p) == ocCancelled) break;
     }
+    FTopSource.reset();
+    FTopTarget.reset();
+    WaitForCopies();
+    if (!FMove) {
+        // Undo takes away only what the copy made: each entry as it is now.
+        for (const TPair &t : FTops) {
+            FUndo.pairs.append({t.source, t.target});
+            FUndo.stamps.append(UndoStampOf(t.target));
+        }
+    }
     // Totals not counted by now are no longer worth counting: the work
     // done is the whole.
     stopCounting = true;
@@ -526,72 +327,90 @@ TCopyJob::TOutcome TCopyJob::TopLevel(const TPair &pair)
     const QByteArray &spath = pair.source;
     QByteArray dpath = pair.target;
     SetCurrent(spath);
-    struct stat st;
-    for (;;) {
-        if (::lstat(spath.constData(), &st) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
+    if (HasDotElements(spath) || HasDotElements(dpath) || NameOf(spath).isEmpty()) {
+        // "x/.." would name the parent and "x/." the folder under another name.
+        AddDone(1, 0);
+        return OutcomeOf(Refuse(spath, QStringLiteral("'%1' は正しいパスではありません。")));
     }
-    if (S_ISDIR(st.st_mode) && IsSameOrInside(spath, ParentOf(dpath))) {
-        TFileQuestion q;
-        q.kind = TFileQuestionKind::fqError;
-        q.source = spath;
-        q.target = ParentOf(dpath);
-        q.canRetry = false;
-        q.message =
-            (FMove ? QStringLiteral(
-                 "フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
-                   : QStringLiteral(
-                       "フォルダ '%1' "
-                       "をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。"))
-                .arg(Shown(NameOf(spath)));
-        MarkFailed();
-        return Ask(q) == TFileAnswer::faCancel ? ocCancelled : ocSkipped;
+    struct stat st;
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                                        [&] { return ErrnoUnless(::lstat(spath.constData(), &st) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
+    if (S_ISDIR(st.st_mode) && IsSameOrInside(st, ParentOf(dpath))) {
+        const QString what =
+            FMove ? QStringLiteral(
+                "フォルダ '%1' を移動できません。移動先のフォルダは、移動元のフォルダ自身かそのサブフォルダです。")
+                  : QStringLiteral(
+                      "フォルダ '%1' "
+                      "をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身かそのサブフォルダです。");
+        return OutcomeOf(Refuse(spath, what, ParentOf(dpath), NameOf(spath)));
     }
     if (FMove) return MoveEntry(spath, dpath, true);
 
-    PDir sdir = std::make_shared<TDirRef>(-1), ddir = std::make_shared<TDirRef>(-1);
-    for (;;) {
-        sdir->fd = OpenDir(AT_FDCWD, ParentOf(spath));
-        if (sdir->fd >= 0) break;
-        const TErrorChoice c = AskError(ParentOf(spath), errno, QStringLiteral("フォルダ '%1' を開けません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+    // The items' folders stay open from one item to the next (a paste of
+    // many files has them all in one folder), and the copies of one item
+    // run on while the next is looked at.
+    const QByteArray sparent = ParentOf(spath), dparent = ParentOf(dpath);
+    if (!FTopSource || FTopSourcePath != sparent) {
+        FTopSource.reset();
+        PDir dir = std::make_shared<TDirRef>(-1);
+        if (const TErrorChoice c = Retrying(sparent, QStringLiteral("フォルダ '%1' を開けません。"),
+                                            [&] { return ErrnoUnless((dir->fd = OpenDir(AT_FDCWD, sparent)) >= 0); });
+            c != ecDone)
+            return OutcomeOf(c);
+        FTopSource = std::move(dir);
+        FTopSourcePath = sparent;
     }
-    for (;;) {
-        ddir->fd = OpenDir(AT_FDCWD, ParentOf(dpath));
-        if (ddir->fd >= 0) break;
-        const TErrorChoice c =
-            AskError(ParentOf(dpath), errno, QStringLiteral("コピー先のフォルダ '%1' を開けません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
+    if (!FTopTarget || FTopTargetPath != dparent) {
+        FTopTarget.reset();
+        PDir dir = std::make_shared<TDirRef>(-1);
+        if (const TErrorChoice c = Retrying(dparent, QStringLiteral("コピー先のフォルダ '%1' を開けません。"),
+                                            [&] { return ErrnoUnless((dir->fd = OpenDir(AT_FDCWD, dparent)) >= 0); });
+            c != ecDone)
+            return OutcomeOf(c);
+        dir->top = true;
+        FTopTarget = std::move(dir);
+        FTopTargetPath = dparent;
+        CleanLeftoversOnce(FTopTarget->fd, dparent);
     }
-    CleanLeftoversOnce(ddir->fd, ParentOf(dpath));
     QByteArray dname = NameOf(dpath);
     struct stat dst;
-    if (::fstatat(ddir->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
+    if (::fstatat(FTopTarget->fd, dname.constData(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && dst.st_dev == st.st_dev
         && dst.st_ino == st.st_ino) {
         // Copied onto itself (pasted into its own folder): a copy beside it.
-        dname = KeepBothName(ddir->fd, dname);
-        dpath = JoinPath(ParentOf(dpath), dname);
+        dname = KeepBothName(FTopTarget->fd, dname);
+        dpath = JoinPath(dparent, dname);
     }
-    const qsizetype first = FCreated.size();
-    TOutcome o = CopyEntry(sdir, NameOf(spath), spath, ddir, dname, dpath, false, false);
-    sdir.reset();
-    ddir.reset();
-    WaitForCopies();
-    if (Cancelled()) o = ocCancelled;
-    // The top-most entries this item created are what undo takes away.
-    QList<QByteArray> tops;
-    for (qsizetype i = first; i < FCreated.size(); ++i) {
-        const QByteArray &p = FCreated[i].path;
-        if (!tops.isEmpty() && p.size() > tops.last().size() && p[tops.last().size()] == '/'
-            && p.startsWith(tops.last()))
-            continue;
-        tops.append(p);
+    return CopyEntry(FTopSource, NameOf(spath), spath, FTopTarget, dname, dpath, false, false);
+}
+
+void TCopyJob::Forget(const QByteArray &dpath)
+{
+    std::lock_guard lock(FListLock);
+    for (qsizetype i = FCreated.size() - 1; i >= 0; --i)
+        if (FCreated[i].path == dpath) {
+            FCreated.removeAt(i);
+            break;
+        }
+    for (qsizetype i = FTops.size() - 1; i >= 0; --i)
+        if (FTops[i].target == dpath) {
+            FTops.removeAt(i);
+            break;
+        }
+}
+
+void TCopyJob::Created(const QByteArray &spath, const QByteArray &dpath, const TDirRef &into, bool dir)
+{
+    std::lock_guard lock(FListLock);
+    FCreated.append({dpath, dir});
+    if (FMove) {
+        if (!dir) FCopiedLeaves.append({spath, false});
+        return;
     }
-    for (const QByteArray &p : tops) FUndo.pairs.append({spath, p});
-    if (!tops.isEmpty()) AddResult(tops.first());
-    return o;
+    // What undo takes away: the top-most entries the copy made.
+    if (!into.made) FTops.append({spath, dpath});
+    if (into.top) AddResult(dpath);
 }
 
 TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const struct stat &sst, const QByteArray &dpath,
@@ -599,6 +418,8 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
 {
     const bool sdir = S_ISDIR(sst.st_mode), ddir = S_ISDIR(dst.st_mode);
     TFileAnswer a;
+    // Pool threads ask too: the answer "for all" is read and set under the question lock.
+    std::unique_lock serial(FAskLock);
     if (FHasConflictAll) {
         a = FConflictAll;
     } else {
@@ -614,7 +435,7 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
         q.targetTime = QDateTime::fromSecsSinceEpoch(dst.st_mtim.tv_sec);
         q.message = QStringLiteral("この場所には既に '%1' という名前の%2があります。")
                         .arg(Shown(NameOf(dpath)), KindText(ddir));
-        a = Ask(q);
+        a = AskLocked(q);
         switch (a) {
         case TFileAnswer::faOverwriteAll: a = TFileAnswer::faOverwrite; break;
         case TFileAnswer::faSkipAll: a = TFileAnswer::faSkip; break;
@@ -625,6 +446,7 @@ TCopyJob::TConflict TCopyJob::ResolveConflict(const QByteArray &spath, const str
         FConflictAll = a;
     }
 decided:
+    serial.unlock();
     switch (a) {
     case TFileAnswer::faOverwrite:
         if (sdir && ddir) return cfMerge;
@@ -646,9 +468,30 @@ decided:
     }
 }
 
+namespace {
+// Set on the pool's threads: they copy files and never walk folders.
+thread_local bool t_onPool = false;
+}
+
+TCopyJob::TOutcome TCopyJob::CopyChanged(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                         const PDir &ddir, const QByteArray &dname, const QByteArray &dpath,
+                                         bool replace)
+{
+    // The folder listed a file that is something else now. A link or a
+    // special file is copied as it is now; a folder is walked by the
+    // walking thread only, so here it is an error for this item.
+    struct stat st;
+    if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) return CopySpecial(sdir, sname, spath, st, ddir, dname, dpath, replace);
+    }
+    AddDone(1, 0);
+    return OutcomeOf(Refuse(spath, QStringLiteral("'%1' はコピー中に変更されたため、コピーできません。")));
+}
+
 TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
                                        const PDir &ddir, const QByteArray &dnameIn, const QByteArray &dpathIn,
-                                       bool replace, bool merge, bool fresh, unsigned char listedType)
+                                       bool replace, bool merge, bool fresh, unsigned char listedType,
+                                       TDescend *descend)
 {
     if (Cancelled()) return ocCancelled;
     if (fresh && listedType == DT_REG) {
@@ -660,11 +503,11 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
     }
     QByteArray dname = dnameIn, dpath = dpathIn;
     struct stat st;
-    for (;;) {
-        if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-    }
+    if (const TErrorChoice c =
+            Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                     [&] { return ErrnoUnless(::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
     SetCurrent(spath);
     if (!replace && !merge && !fresh) {
         struct stat dst;
@@ -687,7 +530,14 @@ TCopyJob::TOutcome TCopyJob::CopyEntry(const PDir &sdir, const QByteArray &sname
             }
         }
     }
-    if (S_ISDIR(st.st_mode)) return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
+    if (S_ISDIR(st.st_mode)) {
+        if (t_onPool) return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
+        if (descend) {
+            *descend = {st, dname, dpath, merge};
+            return ocDescend;
+        }
+        return CopyDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge);
+    }
     if (S_ISREG(st.st_mode)) {
         Submit({sdir, ddir, sname, spath, dname, dpath, replace});
         return ocDone;
@@ -700,9 +550,49 @@ namespace {
 constexpr size_t kChunk = 16u << 20; // per kernel copy call: cancel stays quick
 constexpr size_t kBuffer = 1u << 20; // read/write fallback
 
+// Copies the data regions of a file with holes and leaves the holes out
+// (the copy takes no more room than the source). 0, ECANCELED, an errno
+// value, or ENOTSUP when the file system cannot tell where the data is
+// (then nothing was written).
+int CopySparse(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, const std::function<void(qint64)> &done)
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    off_t pos = 0;
+    while (pos < size) {
+        if (cancel.load(std::memory_order_relaxed)) return ECANCELED;
+        off_t data = ::lseek(sfd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) data = size; // only a hole up to the end
+            else return pos == 0 ? ENOTSUP : errno;
+        }
+        off_t hole = data < size ? ::lseek(sfd, data, SEEK_HOLE) : size;
+        if (hole < 0) return pos == 0 ? ENOTSUP : errno;
+        hole = std::min<off_t>(hole, size);
+        if (data > pos) done(data - pos); // a hole: nothing to write
+        for (off_t at = data; at < hole;) {
+            if (cancel.load(std::memory_order_relaxed)) return ECANCELED;
+            const size_t want = size_t(std::min<off_t>(hole - at, off_t(kBuffer)));
+            const ssize_t n = ::pread(sfd, buffer.get(), want, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return EIO; // shrank under the copy
+            for (ssize_t off = 0; off < n;) {
+                const ssize_t w = ::pwrite(tfd, buffer.get() + off, size_t(n - off), at + off);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : EIO;
+                off += w;
+            }
+            at += n;
+            done(n);
+        }
+        pos = hole;
+    }
+    return ::ftruncate(tfd, size) == 0 ? 0 : errno;
+}
+
 // Copies the data of sfd into tfd. 0, ECANCELED or an errno value.
-int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, const std::function<void(qint64)> &done,
-             bool &tryClone)
+int CopyData(int sfd, int tfd, qint64 size, bool sparse, const std::atomic_bool &cancel,
+             const std::function<void(qint64)> &done, bool &tryClone)
 {
     if (tryClone && size > 0) {
         if (::ioctl(tfd, FICLONE, sfd) == 0) {
@@ -714,6 +604,10 @@ int CopyData(int sfd, int tfd, qint64 size, const std::atomic_bool &cancel, cons
             tryClone = false;
     }
     if (size > (1 << 20)) ::posix_fadvise(sfd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (sparse) {
+        const int r = CopySparse(sfd, tfd, size, cancel, done);
+        if (r != ENOTSUP) return r;
+    }
     qint64 copied = 0;
     bool kernel = true;
     while (kernel) {
@@ -795,10 +689,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         int err = 0;
         QString what;
         struct stat st;
-        TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Not blocking: a FIFO put where the file was must not hold the copy.
+        TFd sfd(::openat(sdir->fd, sname.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (sfd.fd < 0 && errno == ELOOP) {
             // A symbolic link now, where the folder listed a file.
-            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
+            return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
         }
         if (sfd.fd < 0 || ::fstat(sfd.fd, &st) != 0) {
             err = errno;
@@ -806,11 +701,26 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (::fstatat(sdir->fd, sname.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) st.st_size = 0;
         } else if (!S_ISREG(st.st_mode)) {
             sfd.reset();
-            return CopyEntry(sdir, sname, spath, ddir, dname, dpath, replace, false, true);
+            return CopyChanged(sdir, sname, spath, ddir, dname, dpath, replace);
         }
         // An overwrite goes under a temporary name that then replaces the
         // old file in one step; anything else is written as an unnamed
         // file where the file system has them.
+        if (!err && st.st_nlink > 1 && !replace) {
+            // Another name of a file this job has copied: linked again,
+            // like the source.
+            QByteArray first;
+            {
+                std::lock_guard lock(FListLock);
+                first = FLinked.value({st.st_dev, st.st_ino});
+            }
+            if (!first.isEmpty()
+                && ::linkat(AT_FDCWD, first.constData(), ddir->fd, dname.constData(), 0) == 0) {
+                Created(spath, dpath, *ddir, false);
+                AddDone(1, st.st_size);
+                return ocDone;
+            }
+        }
         const bool unnamed = !replace && FUnnamedFiles.load(std::memory_order_relaxed);
         QByteArray temp;
         TFd tfd;
@@ -830,8 +740,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
         }
         qint64 written = 0;
         if (!err) {
+            // Holes are kept where they make a difference (a quarter of the
+            // file at least).
+            const bool sparse = st.st_size > (1 << 20) && qint64(st.st_blocks) * 512 < st.st_size - st.st_size / 4;
             err = CopyData(
-                sfd.fd, tfd.fd, st.st_size, FCancelFlag(),
+                sfd.fd, tfd.fd, st.st_size, sparse, FCancelFlag(),
                 [&](qint64 n) {
                     written += n;
                     AddDone(0, n);
@@ -840,7 +753,9 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (err) what = QStringLiteral("'%1' をコピーできません。");
         }
         if (!err) {
-            ApplyOwnerAndMode(tfd.fd, st, CreationMode(st));
+            struct stat meta = st;
+            meta.st_mode = (st.st_mode & ~mode_t(07777)) | CopyAttributes(sfd.fd, tfd.fd, st.st_mode & 07777);
+            ApplyOwnerAndMode(tfd.fd, meta, CreationMode(st));
             ApplyTimes(tfd.fd, st);
             if (unnamed) {
                 err = LinkUnnamed(tfd.fd, ddir->fd, dname);
@@ -873,9 +788,11 @@ TCopyJob::TOutcome TCopyJob::CopyRegular(const PDir &sdir, const QByteArray &sna
             if (err && what.isEmpty()) what = QStringLiteral("'%1' を置けません。");
         }
         if (!err) {
-            std::lock_guard lock(FListLock);
-            FCreated.append({dpath, false});
-            if (FMove) FCopiedLeaves.append({spath, false});
+            if (st.st_nlink > 1) {
+                std::lock_guard lock(FListLock);
+                if (!FLinked.contains({st.st_dev, st.st_ino})) FLinked.insert({st.st_dev, st.st_ino}, dpath);
+            }
+            Created(spath, dpath, *ddir, false);
             AddDone(1, 0);
             return ocDone;
         }
@@ -919,9 +836,7 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &
             if (err) ::unlinkat(ddir, temp.constData(), 0);
         }
         if (!err) {
-            std::lock_guard lock(FListLock);
-            FCreated.append({dpath, false});
-            if (FMove) FCopiedLeaves.append({spath, false});
+            Created(spath, dpath, *ddirRef, false);
             AddDone(1, 0);
             return ocDone;
         }
@@ -934,70 +849,175 @@ TCopyJob::TOutcome TCopyJob::CopySpecial(const PDir &sdirRef, const QByteArray &
     }
 }
 
+// One folder of the walk: its source and target open (or closed, deep in
+// a tree), its names and how far the walk got.
+struct TCopyJob::TFrame
+{
+    PDir source, target;
+    dev_t sdev = 0, ddev = 0;
+    ino_t sino = 0, dino = 0;
+    QByteArray spath, dpath;
+    QList<QByteArray> names;
+    QList<unsigned char> types;
+    qsizetype next = 0;
+    bool merge = false;
+    bool reopened = false;
+    struct stat meta
+    {};
+    TOutcome result = ocDone;
+};
+
+TCopyJob::TOutcome TCopyJob::EnterDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
+                                            const struct stat &st, const PDir &ddir, const QByteArray &dname,
+                                            const QByteArray &dpath, bool merge, TFrame &frame)
+{
+    if (FMadeDirs.contains({st.st_dev, st.st_ino})) {
+        // A folder this job made, reached again (a mount of the target inside the source).
+        AddDone(1, 0);
+        return OutcomeOf(Refuse(spath, QStringLiteral("フォルダ '%1' をコピーできません。コピー先のフォルダは、コピー元のフォルダ自身か"
+                                            "そのサブフォルダです。")));
+    }
+    PDir target = std::make_shared<TDirRef>(-1);
+    if (Cancelled()) return ocCancelled;
+    if (const TErrorChoice c = Retrying(dpath, QStringLiteral("フォルダ '%1' を作成できません。"),
+                                        [&] {
+                                            if (!merge && ::mkdirat(ddir->fd, dname.constData(), kNewDirMode) != 0)
+                                                return errno;
+                                            return ErrnoUnless((target->fd = OpenDir(ddir->fd, dname)) >= 0);
+                                        });
+        c != ecDone)
+        return OutcomeOf(c);
+    struct stat tst;
+    if (::fstat(target->fd, &tst) != 0) tst = {};
+    if (!merge) {
+        FMadeDirs.insert({tst.st_dev, tst.st_ino});
+        target->made = true;
+        Created(spath, dpath, *ddir, true);
+    } else {
+        CleanLeftoversOnce(target->fd, dpath);
+        if (ddir->top && !FMove) AddResult(dpath);
+    }
+
+    PDir source = std::make_shared<TDirRef>(-1);
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("フォルダ '%1' を読み取れません。"),
+                                        [&] {
+                                            if (source->fd >= 0) ::close(source->fd);
+                                            source->fd = OpenDir(sdir->fd, sname);
+                                            frame.names.clear();
+                                            frame.types.clear();
+                                            return ErrnoUnless(source->fd >= 0
+                                                               && ListNames(source->fd, frame.names, &frame.types));
+                                        });
+        c != ecDone) {
+        // A folder made for a source that cannot be read goes again.
+        if (!merge) {
+            target.reset();
+            if (::unlinkat(ddir->fd, dname.constData(), AT_REMOVEDIR) == 0) Forget(dpath);
+        }
+        return OutcomeOf(c);
+    }
+    // The folder's own mode and times go on last (when the last copy in it
+    // lets go), so that the entries written do not change them; a merge
+    // gives the folder the source's mode and times too.
+    target->meta = st;
+    if (!merge) {
+        target->meta.st_mode =
+            (st.st_mode & ~mode_t(07777)) | CopyAttributes(source->fd, target->fd, st.st_mode & 07777);
+    }
+    target->applyMeta = true;
+    frame.meta = target->meta;
+    frame.source = std::move(source);
+    frame.target = std::move(target);
+    frame.sdev = st.st_dev;
+    frame.sino = st.st_ino;
+    frame.ddev = tst.st_dev;
+    frame.dino = tst.st_ino;
+    frame.spath = spath;
+    frame.dpath = dpath;
+    frame.merge = merge;
+    return ocDone;
+}
+
 TCopyJob::TOutcome TCopyJob::CopyDirectory(const PDir &sdir, const QByteArray &sname, const QByteArray &spath,
                                            const struct stat &st, const PDir &ddir, const QByteArray &dname,
                                            const QByteArray &dpath, bool merge)
 {
-    PDir target = std::make_shared<TDirRef>(-1);
+    // The tree is walked with a stack of its own (a tree may be far deeper
+    // than a thread's stack allows), keeping at most kOpenFrames folders
+    // open.
+    std::vector<TFrame> stack;
+    {
+        TFrame first;
+        const TOutcome o = EnterDirectory(sdir, sname, spath, st, ddir, dname, dpath, merge, first);
+        if (o != ocDone) return o;
+        stack.push_back(std::move(first));
+    }
     for (;;) {
-        if (Cancelled()) return ocCancelled;
-        int err = 0;
-        if (!merge && ::mkdirat(ddir->fd, dname.constData(), kNewDirMode) != 0) err = errno;
-        if (!err) {
-            target->fd = OpenDir(ddir->fd, dname);
-            if (target->fd < 0) err = errno;
+        TFrame &top = stack.back();
+        if (top.next < top.names.size()) {
+            // In a folder made just now nothing can be in the way (and
+            // should something appear meanwhile, the final link or rename
+            // still refuses it).
+            const qsizetype i = top.next++;
+            const QByteArray &name = top.names[i];
+            TDescend down;
+            const QByteArray childSource = JoinPath(top.spath, name), childTarget = JoinPath(top.dpath, name);
+            TOutcome o = CopyEntry(top.source, name, childSource, top.target, name, childTarget, false, false,
+                                   !top.merge, top.types[i], &down);
+            if (o == ocDescend) {
+                TFrame child;
+                o = EnterDirectory(top.source, name, childSource, down.st, top.target, down.dname, down.dpath,
+                                   down.merge, child);
+                if (o == ocDone) {
+                    stack.push_back(std::move(child));
+                    if (stack.size() > kOpenFrames) {
+                        // Deep: the folder kOpenFrames up lets go of its descriptors.
+                        TFrame &far = stack[stack.size() - 1 - kOpenFrames];
+                        if (far.target) far.target->applyMeta = false;
+                        far.source.reset();
+                        far.target.reset();
+                    }
+                    continue;
+                }
+            }
+            if (o == ocCancelled) return ocCancelled;
+            if (o == ocSkipped) top.result = ocSkipped;
+            continue;
         }
-        if (!err) break;
-        const TErrorChoice c = AskError(dpath, err, QStringLiteral("フォルダ '%1' を作成できません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
+        // The folder is walked.
+        FlushCopies();
+        if (top.reopened) {
+            // Copies still writing through its earlier descriptor must end
+            // before the folder's times go on.
+            WaitForCopies();
+        }
+        if (FMove) {
+            std::lock_guard lock(FListLock);
+            FCopiedLeaves.append({top.spath, true});
+        }
+        AddDone(1, 0);
+        const TOutcome result = top.result;
+        if (stack.size() == 1) return result;
+        TFrame &parent = stack[stack.size() - 2];
+        if (!parent.source) {
+            const int s = OpenParentChecked(top.source->fd, parent.sdev, parent.sino);
+            const int d = OpenParentChecked(top.target->fd, parent.ddev, parent.dino);
+            if (s < 0 || d < 0) {
+                if (s >= 0) ::close(s);
+                if (d >= 0) ::close(d);
+                stack.pop_back();
+                return OutcomeOf(Refuse(parent.spath, QStringLiteral("フォルダ '%1' はコピー中に移動されたため、コピーを続けられません。")));
+            }
+            parent.source = std::make_shared<TDirRef>(s);
+            parent.target = std::make_shared<TDirRef>(d);
+            parent.target->meta = parent.meta;
+            parent.target->applyMeta = true;
+            parent.target->made = !parent.merge;
+            parent.reopened = true;
+        }
+        stack.pop_back();
+        if (result == ocSkipped) stack.back().result = ocSkipped;
     }
-    if (!merge) {
-        std::lock_guard lock(FListLock);
-        FCreated.append({dpath, true});
-    } else {
-        CleanLeftoversOnce(target->fd, dpath);
-    }
-
-    PDir source = std::make_shared<TDirRef>(-1);
-    QList<QByteArray> names;
-    QList<unsigned char> types;
-    for (;;) {
-        if (source->fd >= 0) ::close(source->fd);
-        source->fd = OpenDir(sdir->fd, sname);
-        names.clear();
-        types.clear();
-        if (source->fd >= 0 && ListNames(source->fd, names, &types)) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("フォルダ '%1' を読み取れません。"));
-        if (c == ecSkip) return ocSkipped;
-        if (c == ecCancel) return ocCancelled;
-    }
-    // The folder's own mode and times go on last (when the last copy in it
-    // lets go), so that the entries written do not change them.
-    target->applyMeta = !merge;
-    target->meta = st;
-    TOutcome result = ocDone;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        // In a folder made just now nothing can be in the way (and should
-        // something appear meanwhile, the final link or rename still
-        // refuses it).
-        const QByteArray &name = names[i];
-        const TOutcome o = CopyEntry(source, name, JoinPath(spath, name), target, name, JoinPath(dpath, name), false,
-                                     false, !merge, types[i]);
-        if (o == ocCancelled) return ocCancelled;
-        if (o == ocSkipped) result = ocSkipped;
-    }
-    FlushCopies();
-    if (FMove) {
-        std::lock_guard lock(FListLock);
-        FCopiedLeaves.append({spath, true});
-    }
-    AddDone(1, 0);
-    return result;
-}
-
-namespace {
-thread_local bool t_onPool = false;
 }
 
 void TCopyJob::Submit(TCopyTask task)
@@ -1021,7 +1041,9 @@ void TCopyJob::RunTask(TCopyTask &task)
 
 void TCopyJob::FlushCopies()
 {
-    if (FBatch.empty()) return;
+    // The batch belongs to the walking thread; a pool thread that waited
+    // for a slot here would hold its own slot while waiting.
+    if (t_onPool || FBatch.empty()) return;
     FSlots.acquire();
     FPool->start([this, batch = std::move(FBatch)]() mutable {
         t_onPool = true;
@@ -1043,11 +1065,10 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
 {
     QByteArray dpath = dpathIn;
     struct stat st;
-    for (;;) {
-        if (::lstat(spath.constData(), &st) == 0) break;
-        const TErrorChoice c = AskError(spath, errno, QStringLiteral("'%1' を読み取れません。"));
-        if (c != ecRetry) return c == ecSkip ? ocSkipped : ocCancelled;
-    }
+    if (const TErrorChoice c = Retrying(spath, QStringLiteral("'%1' を読み取れません。"),
+                                        [&] { return ErrnoUnless(::lstat(spath.constData(), &st) == 0); });
+        c != ecDone)
+        return OutcomeOf(c);
     SetCurrent(spath);
     bool replace = false;
     for (;;) {
@@ -1084,7 +1105,9 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
                     if (o == ocCancelled) return ocCancelled;
                     if (o == ocSkipped) result = ocSkipped;
                 }
-                ::rmdir(spath.constData()); // stays when something inside was skipped
+                // The folder stays when something inside was skipped; undo
+                // makes it again when it went.
+                if (::rmdir(spath.constData()) == 0) FUndo.removedFolders.append({spath, quint32(st.st_mode & 07777)});
                 if (topLevel) AddResult(dpath);
                 return result;
             }
@@ -1117,10 +1140,14 @@ TCopyJob::TOutcome TCopyJob::MoveEntry(const QByteArray &spath, const QByteArray
         FCopiedLeaves.resize(leaves);
         return ocCancelled;
     }
-    const QByteArray final = FCreated.size() > created ? FCreated[created].path : dpath;
     DeleteMovedSources(leaves);
-    FUndo.pairs.append({spath, final});
-    if (topLevel) AddResult(final);
+    // Only what was moved is recorded: a skipped item moved nothing (the
+    // entry at its target is somebody else's).
+    if (FCreated.size() > created) {
+        const QByteArray final = FCreated[created].path;
+        FUndo.pairs.append({spath, final});
+        if (topLevel) AddResult(final);
+    }
     return o;
 }
 
@@ -1143,12 +1170,11 @@ void TCopyJob::DeleteMovedSources(qsizetype from)
     for (qsizetype i = from; i < FCopiedLeaves.size(); ++i)
         if (FCopiedLeaves[i].dir) order.append(FCopiedLeaves[i]);
     for (const TCreated &c : order) {
-        for (;;) {
-            if (::unlinkat(AT_FDCWD, c.path.constData(), c.dir ? AT_REMOVEDIR : 0) == 0) break;
-            if (errno == ENOENT || (c.dir && (errno == ENOTEMPTY || errno == EEXIST))) break;
-            const TErrorChoice ch = AskError(c.path, errno, QStringLiteral("移動元の '%1' を削除できません。"));
-            if (ch != ecRetry) break;
-        }
+        Retrying(c.path, QStringLiteral("移動元の '%1' を削除できません。"), [&] {
+            if (::unlinkat(AT_FDCWD, c.path.constData(), c.dir ? AT_REMOVEDIR : 0) == 0) return 0;
+            if (errno == ENOENT || (c.dir && (errno == ENOTEMPTY || errno == EEXIST))) return 0;
+            return errno;
+        });
     }
     FCopiedLeaves.resize(from);
 }
@@ -1167,265 +1193,3 @@ void TCopyJob::CleanLeftoversOnce(int dirfd, const QByteArray &dirPath)
     }
 }
 
-// ---- delete, trash, restore, link ----------------------------------------------
-
-TDeleteJob::TDeleteJob(const QList<QByteArray> &paths, QObject *parent) : TFileJob(parent), FPaths(paths) {}
-
-void TDeleteJob::Measure()
-{
-    for (const QByteArray &p : FPaths) {
-        qint64 items = 0, bytes = 0;
-        MeasureTree(AT_FDCWD, p, items, bytes);
-        AddTotals(items, 0);
-    }
-}
-
-void TDeleteJob::Execute()
-{
-    for (const QByteArray &p : FPaths) {
-        if (Cancelled()) break;
-        DeleteTree(AT_FDCWD, p, p);
-    }
-}
-
-bool TDeleteJob::DeleteTree(int dirfd, const QByteArray &name, const QByteArray &path)
-{
-    if (Cancelled()) return false;
-    SetCurrent(path);
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return true; // gone already
-        AskError(path, errno, QStringLiteral("'%1' を削除できません。"));
-        return false;
-    }
-    bool all = true;
-    if (S_ISDIR(st.st_mode)) {
-        TFd dir(OpenDir(dirfd, name));
-        QList<QByteArray> names;
-        if (dir.fd >= 0 && ListNames(dir.fd, names)) {
-            for (const QByteArray &n : names) {
-                if (!DeleteTree(dir.fd, n, JoinPath(path, n))) all = false;
-                if (Cancelled()) return false;
-            }
-        }
-    }
-    if (!all) return false; // a skipped entry keeps its folder
-    for (;;) {
-        if (::unlinkat(dirfd, name.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) {
-            AddDone(1, 0);
-            return true;
-        }
-        if (AskError(path, errno, QStringLiteral("'%1' を削除できません。")) != ecRetry) return false;
-    }
-}
-
-TTrashJob::TTrashJob(const QList<QByteArray> &paths, QObject *parent) : TDeleteJob(paths, parent)
-{
-    FUndo.kind = TUndoKind::ukTrash;
-}
-
-void TTrashJob::Measure()
-{
-    AddTotals(FPaths.size(), 0);
-}
-
-void TTrashJob::Execute()
-{
-    bool deleteAll = false;
-    for (const QByteArray &p : FPaths) {
-        if (Cancelled()) break;
-        SetCurrent(p);
-        for (;;) {
-            QByteArray trashed;
-            const int err = TrashPath(p, &trashed);
-            if (!err) {
-                FUndo.pairs.append({p, trashed});
-                AddResult(trashed);
-                AddDone(1, 0);
-                break;
-            }
-            if (err == EXDEV) {
-                TFileAnswer a = TFileAnswer::faDelete;
-                if (!deleteAll) {
-                    TFileQuestion q;
-                    q.kind = TFileQuestionKind::fqNoTrash;
-                    q.source = p;
-                    q.canRetry = false;
-                    q.message =
-                        QStringLiteral("'%1' はごみ箱に移動できません。完全に削除しますか?").arg(Shown(NameOf(p)));
-                    a = Ask(q);
-                }
-                if (a == TFileAnswer::faDeleteAll) deleteAll = true;
-                if (a == TFileAnswer::faDelete || a == TFileAnswer::faDeleteAll) {
-                    if (DeleteTree(AT_FDCWD, p, p)) AddResult(QByteArray());
-                } else if (a != TFileAnswer::faCancel) {
-                    MarkFailed();
-                }
-                break;
-            }
-            if (AskError(p, err, QStringLiteral("'%1' をごみ箱に移動できません。")) != ecRetry) break;
-        }
-    }
-}
-
-TRestoreJob::TRestoreJob(const QList<QByteArray> &trashed, QObject *parent) : TFileJob(parent), FTrashed(trashed)
-{
-    SetRecordUndo(false);
-}
-
-void TRestoreJob::Execute()
-{
-    AddTotals(FTrashed.size(), 0);
-    for (const QByteArray &p : FTrashed) {
-        if (Cancelled()) break;
-        SetCurrent(p);
-        for (;;) {
-            QByteArray to;
-            const int err = RestoreTrashed(p, &to);
-            if (!err) {
-                AddResult(to);
-                AddDone(1, 0);
-                break;
-            }
-            QByteArray original;
-            ReadTrashInfo(p, &original);
-            const QString what = err == EEXIST
-                                     ? QStringLiteral("'%1' を元に戻せません。元の場所に同じ名前の項目があります。")
-                                     : QStringLiteral("'%1' を元に戻せません。");
-            if (AskError(original.isEmpty() ? p : original, err == EEXIST ? 0 : err, what) != ecRetry) break;
-        }
-    }
-}
-
-TLinkJob::TLinkJob(const QList<QByteArray> &sources, const QByteArray &targetDir, QObject *parent)
-    : TFileJob(parent), FSources(sources), FTargetDir(targetDir)
-{
-    SetRecordUndo(false);
-}
-
-void TLinkJob::Execute()
-{
-    AddTotals(FSources.size(), 0);
-    TFd dir(OpenDir(AT_FDCWD, FTargetDir));
-    for (const QByteArray &s : FSources) {
-        if (Cancelled()) break;
-        SetCurrent(s);
-        QByteArray name = NameOf(s);
-        for (;;) {
-            if (dir.fd >= 0 && ::symlinkat(s.constData(), dir.fd, name.constData()) == 0) {
-                AddResult(JoinPath(FTargetDir, name));
-                AddDone(1, 0);
-                break;
-            }
-            const int err = dir.fd < 0 ? errno : errno;
-            if (err == EEXIST) {
-                name = KeepBothName(dir.fd, name);
-                continue;
-            }
-            if (AskError(JoinPath(FTargetDir, name), err, QStringLiteral("'%1' へのリンクを作成できません。"))
-                != ecRetry)
-                break;
-            if (dir.fd < 0) dir.reset(OpenDir(AT_FDCWD, FTargetDir));
-        }
-    }
-}
-
-QByteArray CreateNumberedFolder(const QByteArray &dir, const QString &base, QString *name)
-{
-    for (int n = 0; n < INT_MAX; ++n) {
-        const QString candidate = n == 0 ? base : QStringLiteral("%1（%2）").arg(base).arg(n);
-        const QByteArray path = JoinPath(dir, EncodeFileName(candidate));
-        if (::mkdir(path.constData(), 0777) == 0) {
-            if (name) *name = candidate;
-            return path;
-        }
-        struct stat st;
-        if (errno != EEXIST || ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
-    }
-    return {};
-}
-
-// ---- undo ------------------------------------------------------------------------
-
-namespace {
-std::mutex g_undoLock;
-TUndoRecord g_undo; // guarded by g_undoLock
-} // namespace
-
-void RecordUndo(const TUndoRecord &record)
-{
-    std::lock_guard lock(g_undoLock);
-    g_undo = record;
-}
-
-void RecordRenameUndo(const QByteArray &oldPath, const QByteArray &newPath)
-{
-    RecordUndo({TUndoKind::ukRename, {{oldPath, newPath}}});
-}
-
-void RecordNewFolderUndo(const QByteArray &folder)
-{
-    RecordUndo({TUndoKind::ukNewFolder, {{QByteArray(), folder}}});
-}
-
-void ClearUndo()
-{
-    RecordUndo({});
-}
-
-TUndoRecord CurrentUndo()
-{
-    std::lock_guard lock(g_undoLock);
-    return g_undo;
-}
-
-QString GetUndo()
-{
-    const TUndoRecord r = CurrentUndo();
-    if (r.pairs.isEmpty()) return {};
-    QString what;
-    switch (r.kind) {
-    case TUndoKind::ukCopy: what = QStringLiteral("コピー"); break;
-    case TUndoKind::ukMove: what = QStringLiteral("移動"); break;
-    case TUndoKind::ukRename: what = QStringLiteral("名前の変更"); break;
-    case TUndoKind::ukTrash: what = QStringLiteral("削除"); break;
-    case TUndoKind::ukNewFolder: what = QStringLiteral("新規作成"); break;
-    case TUndoKind::ukNone: return {};
-    }
-    return QStringLiteral("元に戻す - %1(&U)").arg(what);
-}
-
-TFileJob *MakeUndoJob(QObject *parent)
-{
-    TUndoRecord r;
-    {
-        std::lock_guard lock(g_undoLock);
-        r = g_undo;
-        g_undo = {};
-    }
-    if (r.pairs.isEmpty()) return nullptr;
-    TFileJob *job = nullptr;
-    QList<QByteArray> seconds;
-    for (const auto &p : r.pairs) seconds.append(p.second);
-    switch (r.kind) {
-    case TUndoKind::ukCopy:
-    case TUndoKind::ukNewFolder: job = new TTrashJob(seconds, parent); break;
-    case TUndoKind::ukTrash: job = new TRestoreJob(seconds, parent); break;
-    case TUndoKind::ukMove:
-    case TUndoKind::ukRename: {
-        QList<TCopyJob::TPair> back;
-        for (qsizetype i = r.pairs.size() - 1; i >= 0; --i) back.append({r.pairs[i].second, r.pairs[i].first});
-        job = new TCopyJob(back, true, parent);
-        break;
-    }
-    case TUndoKind::ukNone: return nullptr;
-    }
-    job->SetRecordUndo(false);
-    return job;
-}
-
-bool DoUndo()
-{
-    std::unique_ptr<TFileJob> job(MakeUndoJob());
-    return job && job->Run();
-}
