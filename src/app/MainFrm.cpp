@@ -405,6 +405,7 @@ void TMainForm::FormCreate()
     TabTree->setCurrentIndex(page);
     PaneButton(page)->setChecked(true);
 
+    CreateTools(); // drive bar, tools, user menus, launcher, custom toolbar, link bar
     ShowCustomToolBar();
     ShowLinkBar();
 

@@ -53,6 +53,8 @@ class TTabController;
 class TShellTreeNode;
 class TShellTreeViewEx;
 class TTTKMouseGestures;
+struct TToolHost;
+struct TToolSet;
 
 class TMainForm : public QMainWindow
 {
@@ -263,6 +265,18 @@ public:
     // A middle-button release on the file list runs the command named by
     // ListViewMClick (installed once, from ApplyOptions).
     void InstallListMiddleClick();
+    // ----- Tools, launcher, folder menus and bars (MainFrmTools.cpp) -----
+    // The user tools, launcher, folder menus and bars (null until creation
+    // has built them).
+    TToolSet *Tools() const { return m_Tools; }
+    // After the options dialog saved "Tools.ini": the tool menu is read
+    // again and the key bindings re-applied (tools are commands).
+    void ReloadTools();
+    // The launcher's and the toolbar images' options (part of ApplyOptions):
+    // the launcher is rebuilt when LaunchDir or LaunchVisible changed.
+    void ApplyToolOptions();
+    // The custom toolbar built again from "ToolBar.ini" (after its dialog).
+    void RebuildCustomToolBar();
 
     // ----- Close query (MainFrmClose.cpp) -----
     // The question asked when the window closes during a copy or move.
@@ -385,6 +399,11 @@ private:
     // What follows a command chosen in a tree folder's merged context menu.
     void s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected);
     class TShellPopupMenu *ShellPopupMenu1 = nullptr;
+    void CreateTools();   // MainFrmTools.cpp, during creation
+    void ShutdownTools(); // MainFrmTools.cpp, during shutdown
+    TToolHost MakeToolHost();
+    void mnuSettingToolBarClick();
+    TToolSet *m_Tools = nullptr;
     void FormCreate();
     void FormShow();
     bool Shutdown(); // false: a step failed (the close goes ahead anyway)

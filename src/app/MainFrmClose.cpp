@@ -106,6 +106,7 @@ bool TMainForm::Shutdown()
         // "FolderList.lst" and "Tools.ini" are saved.
         if (!WriteLayout(QStringLiteral("Form"))) m_saveFailures.append(IniFileName());
         if (DirMonitor) DirMonitor->SetActive(false);
+        ShutdownTools(); // the launcher thread stopped; "Tools.ini"
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
         SaveTabLists();

@@ -254,7 +254,10 @@ void TMainForm::mnuHdnExecuteClick()
 {
     TShellFileList *files = ShellListViewEx->FileList();
     QList<QByteArray> folders;
-    for (int row : ShellListViewEx->SelectedRows(files->Count())) {
+    QList<int> rows = ShellListViewEx->SelectedRows(files->Count());
+    // Nothing selected: the focused entry.
+    if (rows.isEmpty() && ShellListViewEx->FocusedRow() >= 0) rows.append(ShellListViewEx->FocusedRow());
+    for (int row : std::as_const(rows)) {
         TShellFileItem *item = files->FileItem(row);
         if (!item) continue;
         const QByteArray path = item->PathBytes();
@@ -268,10 +271,10 @@ void TMainForm::mnuHdnExecuteClick()
         else ShellExecuteItem(path);
     }
     if (folders.isEmpty()) return;
-    // One folder is shown here; several go to the first (the tab set opens
-    // the others where it exists).
-    ShellListViewEx->SetPath(DecodeFileName(folders.first()));
-    if (ShellTreeViewEx) ShellTreeViewEx->SetNameSpace(ShellListViewEx->NameSpace());
+    // One folder is shown here; two or more open in tabs of their own, in
+    // order.
+    const bool inTabs = folders.size() > 1;
+    for (const QByteArray &folder : std::as_const(folders)) OpenFolder(DecodeFileName(folder), inTabs);
 }
 
 void TMainForm::mnuFileCreateDirClick()

@@ -63,6 +63,7 @@ void TMainForm::ApplyOptions()
                    .arg(m_TypeIni.HistMax)
                    .arg(m_TypeIni.CloseMax)
                    .arg(m_TypeIni.ListOldSort));
+    ApplyToolOptions(); // toolbar images and the launcher (after creation)
     ApplyTreeOptions();
     InstallListMiddleClick();
     if (mgList) mgList->SetEnabled(m_TypeIni.bIsMouseG_ON);

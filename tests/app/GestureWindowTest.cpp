@@ -2,6 +2,8 @@
 // real pointer and key events from xdotool reach the gesture recognizer and
 // the key bindings the way a user's do.
 
+#include "common/Xdo.h"
+
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
@@ -17,25 +19,6 @@
 
 #ifdef BRELLIN_EXE
 namespace {
-
-QString Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-template <typename F> bool Until(F done, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 struct RealWindow : ::testing::Test
 {

@@ -446,10 +446,12 @@ TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
     form->FindCommand("mnuShowToolBarImage")->trigger();
     EXPECT_FALSE(form->ToolBar->isVisible()); // neither captions nor images
 
-    // A bar filled at run time shows once it has a button.
-    EXPECT_FALSE(form->tBarDrive->isVisible());
-    form->tBarDrive->addAction("/");
-    EXPECT_TRUE(WaitUntil([&] { return form->tBarDrive->isVisible(); }));
+    // A bar filled at run time shows once it has a button (the link bar
+    // without favorites has none; the drive bar has the volumes).
+    EXPECT_TRUE(form->tBarDrive->isVisible());
+    EXPECT_FALSE(form->tBarLink->isVisible());
+    form->tBarLink->addAction("/");
+    EXPECT_TRUE(WaitUntil([&] { return form->tBarLink->isVisible(); }));
 }
 
 TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
