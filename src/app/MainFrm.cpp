@@ -2,6 +2,7 @@
 // the bars.
 
 #include "app/MainFrm.h"
+#include "app/FileTools.h"
 #include "util/IniFile.h"
 
 #include "app/BaseFolder.h"
@@ -406,6 +407,7 @@ void TMainForm::FormCreate()
 
     ShowCustomToolBar();
     ShowLinkBar();
+    InstallFileTools(this);
 
     // Last: gestures and key bindings refer to every command, including
     // those built at run time above.

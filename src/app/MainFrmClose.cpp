@@ -2,6 +2,7 @@
 // written back. A failure while saving never keeps the window from closing.
 
 #include "app/MainFrm.h"
+#include "app/FileTools.h"
 #include "app/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "shell/DirMonitor.h"
@@ -102,6 +103,7 @@ bool TMainForm::Shutdown()
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
         SaveTabLists();
+        SaveFileTools(this, m_saveFailures);
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
             && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
             m_saveFailures.append(ShellListViewEx->OptionFile());
