@@ -3,8 +3,8 @@
 
 #include "app/MainFrm.h"
 #include "app/FileTools.h"
-#include "app/MsgBox.h"
 #include "app/QuitSignals.h"
+#include "base/MsgBox.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellListViewEx.h"

@@ -2,7 +2,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "fca/FcaPane.h"
 #include "fca/FolderProbe.h"
 #include "filter/FilterListPane.h"

@@ -1,6 +1,6 @@
 #include "fca/FcaPane.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "dnd/FileDropTarget.h"
 #include "fca/FolderProbe.h"
 #include "shell/ui/ShellFileOperation.h"

@@ -1,6 +1,6 @@
 #include "filter/FilterListPane.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "util/TextFile.h"
 
 #include <QApplication>

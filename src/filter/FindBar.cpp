@@ -1,6 +1,6 @@
 #include "filter/FindBar.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "util/TextFile.h"

@@ -1,6 +1,6 @@
 #include "search/FileSearchWindow.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "util/PathText.h"
 
 #include <QCheckBox>

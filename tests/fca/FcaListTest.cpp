@@ -2,11 +2,11 @@
 // the log lines, and the page's drop, hover, keys, destination pop-up and
 // list files.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "dnd/FileDropTarget.h"
 #include "fca/FcaList.h"
 #include "fca/FcaPane.h"
@@ -99,10 +99,6 @@ protected:
         for (const char *d : {"/src", "/dst", "/other"}) ::mkdir(FRoot + d, 0755);
         WriteBytes(FRoot + "/src/a.txt", "alpha");
         WriteBytes(FRoot + "/src/b.txt", "beta");
-        FOldBox = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-            FBoxes.append(text);
-            return QMessageBox::Ok;
-        });
         FPane = std::make_unique<TFcaPane>(FBase);
         FPane->resize(300, 400);
         FPane->show();
@@ -110,15 +106,13 @@ protected:
     void TearDown() override
     {
         FPane.reset();
-        SetMsgBoxHandler(FOldBox);
         PrivateHomeTest::TearDown();
     }
     QString Path(const char *rel) const { return DecodeFileName(FRoot) + QString::fromUtf8(rel); }
     QStringList LogTail(int lines) const { return FPane->LogLines().mid(FPane->LogLines().size() - lines); }
 
     QString FBase;
-    QStringList FBoxes;
-    TMsgBoxHandler FOldBox;
+    TMsgBoxCatcher FBoxes;
     std::unique_ptr<TFcaPane> FPane;
 };
 
@@ -129,13 +123,13 @@ TEST_F(FcaPaneTest, DropNeedsAnExistingSelectedDestination)
     int runs = 0;
     FPane->RunOperation = [&](const QStringList &, const QString &, bool) { return ++runs, true; };
     FPane->DropOnDestination({Path("/src/a.txt")});
-    EXPECT_EQ(FBoxes.value(0), QStringLiteral("送り先を指定して下さい。"));
+    EXPECT_EQ(FBoxes.texts.value(0), QStringLiteral("送り先を指定して下さい。"));
     FPane->SelectRow(1);
     FPane->DropOnDestination({Path("/src/a.txt")});
-    EXPECT_EQ(FBoxes.value(1), QStringLiteral("フォルダが見つかりません。："));
+    EXPECT_EQ(FBoxes.texts.value(1), QStringLiteral("フォルダが見つかりません。："));
     FPane->SelectRow(2);
     FPane->DropOnDestination({Path("/src/a.txt")});
-    EXPECT_EQ(FBoxes.value(2), QStringLiteral("フォルダが見つかりません。：") + Path("/gone"));
+    EXPECT_EQ(FBoxes.texts.value(2), QStringLiteral("フォルダが見つかりません。：") + Path("/gone"));
     EXPECT_EQ(runs, 0);
 }
 

@@ -3,16 +3,16 @@
 // destination pop-up of the hidden copy command, a filter-list entry
 // applied, the find bar's command, and F3 opening the search window.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
-#include "shellui/DropEvents.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
+#include "common/DropEvents.h"
 
 #include "app/BaseFolder.h"
 #include "app/FileTools.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "fca/FcaPane.h"
 #include "filter/FilterListPane.h"
 #include "filter/FindBar.h"
@@ -50,10 +50,6 @@ protected:
         WriteBytes(FWork + "/b.log", "beta");
         ASSERT_TRUE(WriteListFile(FBase + "FolderList.lst", {DecodeFileName(FRoot + "/dest"), DecodeFileName(FWork)}));
         ASSERT_TRUE(WriteListFile(FBase + "filter.txt", {"*.log", DecodeFileName(FWork + "/sub")}));
-        FOldBox = SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-            FBoxes.append(text);
-            return QMessageBox::Ok;
-        });
         Open();
     }
     void Open()
@@ -68,7 +64,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetMsgBoxHandler(FOldBox);
         PrivateHomeTest::TearDown();
     }
     void Select(const QString &caption)
@@ -83,8 +78,7 @@ protected:
 
     QByteArray FWork;
     QString FBase;
-    QStringList FBoxes;
-    TMsgBoxHandler FOldBox;
+    TMsgBoxCatcher FBoxes;
     std::unique_ptr<TMainForm> form;
     TShellListViewEx *list = nullptr;
 };

@@ -4,11 +4,11 @@
 // list keeping order, selection and the items set aside across refilters
 // and sorts.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "filter/FilterListPane.h"
 #include "filter/FindBar.h"
 #include "shell/ShellFileItem.h"

@@ -1,9 +1,9 @@
 // File search: what a walk finds, links that would loop, cancelling, and
 // the window taking results as they come.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
 #include "search/FileSearch.h"
 #include "search/FileSearchWindow.h"
