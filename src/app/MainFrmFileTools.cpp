@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLayout>
 #include <QPointer>
 #include <QSplitter>
@@ -81,6 +83,7 @@ void InstallFileTools(TMainForm *form)
     auto *fca = new TFcaPane(base, fcaPage);
     fcaPage->layout()->addWidget(fca);
     fca->SetMoveMode(form->m_iFCAMode != 0);
+    fca->lstFCADir->setFont(form->ShellListViewEx->font());
     fca->DragOverNum = &form->m_iDragOverNum;
     fca->CurrentFolder = [form] { return form->CurrentFolder(); };
     fca->SelectedPaths = [form] { return SelectedListPaths(form); };
@@ -96,14 +99,6 @@ void InstallFileTools(TMainForm *form)
     };
     QObject::connect(fca->rdoModeMove, &QAbstractButton::toggled, form,
                      [form](bool move) { form->m_iFCAMode = move ? 1 : 0; });
-    QObject::connect(fca->rdoModeCopy, &QAbstractButton::clicked, form, [form, fca] {
-        fca->SetMoveMode(false);
-        form->m_iFCAMode = 0;
-    });
-    QObject::connect(fca->rdoModeMove, &QAbstractButton::clicked, form, [form, fca] {
-        fca->SetMoveMode(true);
-        form->m_iFCAMode = 1;
-    });
     // The log's height is a layout key of the window.
     fca->splitter->setSizes({1000, qMax(form->m_imemHistoryHeight, 1)});
     QObject::connect(fca->splitter, &QSplitter::splitterMoved, form,
@@ -120,8 +115,8 @@ void InstallFileTools(TMainForm *form)
         bar->Toggle();
         if (showFind) showFind->setChecked(bar->IsShown());
     });
-    QObject::connect(bar->tBtnFindClose, &QAbstractButton::clicked, form, [bar, showFind] {
-        if (showFind) showFind->setChecked(bar->IsShown());
+    QObject::connect(bar, &TFindBar::shownChanged, form, [showFind](bool shown) {
+        if (showFind) showFind->setChecked(shown);
     });
 
     // Filter list.
@@ -129,7 +124,7 @@ void InstallFileTools(TMainForm *form)
     ClearPlaceholder(filterPage);
     auto *filter = new TFilterListPane(base, filterPage);
     filterPage->layout()->addWidget(filter);
-    filter->OnApply = [form, bar, showFind](const QString &entry) {
+    filter->OnApply = [form, bar](const QString &entry) {
         if (IsFolderBounded(entry)) {
             bar->SetCondition(QString());
             if (bar->Mode() == TFindMode::fmDisp) bar->Filter().SetMode(TFindMode::fmAll);
@@ -141,7 +136,6 @@ void InstallFileTools(TMainForm *form)
             bar->SetCondition(entry);
             bar->SetMode(TFindMode::fmDisp);
         }
-        if (showFind) showFind->setChecked(bar->IsShown());
     };
 
     // File search.

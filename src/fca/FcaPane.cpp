@@ -72,7 +72,9 @@ TFcaPane::TFcaPane(const QString &baseDir, QWidget *parent) : QWidget(parent), m
     lstFCADir->installEventFilter(this);
     lstFCADir->viewport()->installEventFilter(this);
 
-    connect(rdoModeCopy, &QRadioButton::toggled, this, [this] { SetMoveMode(rdoModeMove->isChecked()); });
+    // The mode sets the effect offered to a drag over the list.
+    connect(rdoModeMove, &QRadioButton::toggled, this,
+            [this](bool move) { fdtListDir->SetDropEffects(DropEffectsOf({move ? ekMove : ekCopy})); });
     connect(lstFCADir, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QListWidgetItem *item = lstFCADir->itemAt(pos)) lstFCADir->setCurrentItem(item);
         mnuPoplstFca->popup(lstFCADir->viewport()->mapToGlobal(pos));
@@ -161,9 +163,7 @@ bool TFcaPane::MoveMode() const
 
 void TFcaPane::SetMoveMode(bool move)
 {
-    const QSignalBlocker a(rdoModeCopy), b(rdoModeMove);
-    rdoModeMove->setChecked(move);
-    rdoModeCopy->setChecked(!move);
+    (move ? rdoModeMove : rdoModeCopy)->setChecked(true);
     fdtListDir->SetDropEffects(DropEffectsOf({move ? ekMove : ekCopy}));
 }
 
@@ -348,7 +348,11 @@ QMenu *TFcaPane::BuildDestinationMenu(bool move, QWidget *parent)
         QAction *item = menu->addAction(path);
         item->setData(path);
         item->setEnabled(states.value(probeIndex) == TFolderState::fsFolder && path != current);
-        connect(item, &QAction::triggered, this, [this, move, path] { RunToDestination(move, path); });
+        // Run once the menu is gone: the operation's windows run an event
+        // loop, in which the menu and this item may be deleted.
+        connect(item, &QAction::triggered, this, [this, move, path] {
+            QTimer::singleShot(0, this, [this, move, path] { RunToDestination(move, path); });
+        });
     };
     for (qsizetype i = 0; i < fca.size(); ++i) addPath(fca[i], i);
     menu->addSeparator();

@@ -169,6 +169,7 @@ void TFindBar::SetShown(bool shown)
     setVisible(shown);
     if (!shown && FList && (hasFocus() || isAncestorOf(QApplication::focusWidget()))) FList->setFocus();
     Refresh();
+    Q_EMIT shownChanged(shown);
 }
 
 QStringList TFindBar::SavedConditions() const

@@ -54,6 +54,10 @@ public:
     // Applies the state to the file list's rows (and repaints highlights).
     void Refresh();
 
+Q_SIGNALS:
+    // The bar was shown or hidden (by any of its ways).
+    void shownChanged(bool shown);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

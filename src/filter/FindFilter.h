@@ -46,6 +46,7 @@ public:
 
     bool Accept(TShellFileItem *item) override;
     void Apply(const std::vector<TShellFileItem *> &items, quint64 serial, std::vector<quint8> &keep) override;
+    bool KeepsAll() const override { return !Filtering(); }
 
     // How many names the last Apply matched one by one (tests).
     size_t LastTested() const { return FLastTested; }

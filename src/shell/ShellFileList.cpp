@@ -688,7 +688,7 @@ void TShellFileList::SetRowFilter(TFileRowFilter *filter)
 
 void TShellFileList::Refilter()
 {
-    if (!FRowFilter) return;
+    if (!FRowFilter || (FRowFilter->KeepsAll() && FItems.size() == FAll.size())) return;
     std::vector<quint8> keep;
     FRowFilter->Apply(FAll, FOrderSerial, keep);
     keep.resize(FAll.size(), 1);

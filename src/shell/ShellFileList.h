@@ -129,6 +129,9 @@ public:
     // or not, in list order. serial changes whenever the items or their
     // order change, so answers worked out per position may be kept until then.
     virtual void Apply(const std::vector<TShellFileItem *> &items, quint64 serial, std::vector<quint8> &keep) = 0;
+    // True when every item is a row now (Refilter then has nothing to do
+    // while nothing is set aside).
+    virtual bool KeepsAll() const { return false; }
 };
 
 class TShellFileList : public QObject

@@ -239,6 +239,7 @@ TEST_F(FcaPaneTest, DestinationPopupGreysTheCurrentFolderCaseSensitively)
     FPane->BeginListWork = [&] { calls.append("begin"); };
     FPane->EndListWork = [&] { calls.append("end"); };
     menu->actions()[5]->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, QStringList({"begin", "end"}));
     EXPECT_TRUE(Exists(FRoot + "/other/a.txt"));
     EXPECT_EQ(LogTail(2), QStringList({"を " + Path("/other") + " へコピーしました", ""}));

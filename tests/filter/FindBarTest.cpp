@@ -263,10 +263,11 @@ TEST_F(FilterPaneTest, LoadsFilterTxtAddsBeforeTheSelectionAndSaves)
     pane.lstFilter->setCurrentRow(1);
     pane.AddEntry(QString());
     EXPECT_EQ(pane.Entries(), QStringList({"*.txt", "", "/tmp", "end"}));
+    // The selection stayed on "/tmp", which moved down one row.
     pane.DeleteSelected();
-    EXPECT_EQ(pane.Entries(), QStringList({"*.txt", "/tmp", "end"}));
+    EXPECT_EQ(pane.Entries(), QStringList({"*.txt", "", "end"}));
     EXPECT_TRUE(pane.SaveFilterFile());
-    EXPECT_EQ(ReadListFile(FBase + "filter.txt"), QStringList({"*.txt", "/tmp", "end"}));
+    EXPECT_EQ(ReadListFile(FBase + "filter.txt"), QStringList({"*.txt", "", "end"}));
     EXPECT_EQ(FilterFileNameWithExtension(QStringLiteral("/a/list")), QStringLiteral("/a/list.txt"));
     EXPECT_EQ(FilterFileNameWithExtension(QStringLiteral("/a/list.lst")), QStringLiteral("/a/list.lst"));
 }
