@@ -3,7 +3,9 @@
 #include "base/MsgBox.h"
 #include "dnd/FileDropTarget.h"
 #include "fca/FolderProbe.h"
-#include "shell/ui/ShellFileOperation.h"
+#include "shell/FileOperation.h"
+#include "shell/ui/FileJobRunner.h"
+#include "util/PathText.h"
 #include "util/TextFile.h"
 
 #include <QFileDialog>
@@ -18,6 +20,20 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+bool RunCopyOrMove(const QStringList &sources, const QString &destination, bool move, QWidget *owner)
+{
+    QList<QByteArray> list;
+    for (const QString &source : sources)
+        if (!source.isEmpty()) list.append(EncodeFileName(source));
+    if (list.isEmpty() || destination.isEmpty()) return false;
+    TCopyJob job(list, EncodeFileName(destination), move);
+    job.SetRecordUndo(true); // the operation can be undone
+    const bool done = RunFileJob(&job, owner, move ? QStringLiteral("移動しています...") : QStringLiteral("コピーしています..."));
+    // Done means every item arrived: an item skipped at a conflict leaves
+    // no result, even where the job itself counts the skip as success.
+    return done && !job.WasCancelled() && job.Results().size() >= list.size();
+}
 
 namespace {
 const char kListFilter[] = "ﾘｽﾄ(*.lst);;全てのファイル(*)";
@@ -63,8 +79,7 @@ TFcaPane::TFcaPane(const QString &baseDir, QWidget *parent) : QWidget(parent), m
     layout->addWidget(splitter, 1);
 
     RunOperation = [this](const QStringList &sources, const QString &destination, bool move) {
-        return move ? ShellMoveFiles(sources, destination, FOF_ALLOWUNDO, window())
-                    : ShellCopyFiles(sources, destination, FOF_ALLOWUNDO, window());
+        return RunCopyOrMove(sources, destination, move, window());
     };
 
     BuildMenu();

@@ -27,6 +27,11 @@ class QRadioButton;
 class QSplitter;
 class TFileDropTarget;
 
+// Copies or moves the sources into the folder with the engine and the
+// program's windows (progress, questions), recorded for undo; true only when
+// every source arrived (nothing skipped, failed or cancelled).
+bool RunCopyOrMove(const QStringList &sources, const QString &destination, bool move, QWidget *owner);
+
 class TFcaPane : public QWidget
 {
     Q_OBJECT

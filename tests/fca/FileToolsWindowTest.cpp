@@ -57,7 +57,7 @@ protected:
         form = std::make_unique<TMainForm>(FBase, QStringList{DecodeFileName(FWork)});
         form->show();
         form->activateWindow();
-        QTest::qWaitForWindowActive(form.get());
+        (void)QTest::qWaitForWindowActive(form.get());
         list = form->ShellListViewEx;
         ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == DecodeFileName(FWork) && list->FileList()->Count() == 3; }));
     }
