@@ -692,17 +692,28 @@ void TShellFileList::Refilter()
     std::vector<quint8> keep;
     FRowFilter->Apply(FAll, FOrderSerial, keep);
     keep.resize(FAll.size(), 1);
-    // Nothing changes: the rows, their selection and the view stay.
-    bool same = true;
-    for (size_t i = 0; i < FAll.size() && same; ++i) same = (FAll[i]->FIndex >= 0) == (keep[i] != 0);
-    if (same) return;
+    // Which items are rows now, from the two lists alone: FItems is the part
+    // of FAll that are rows, in the same order. Only pointers are compared,
+    // so a large list is walked without touching its items.
+    std::vector<quint8> shown(FAll.size(), 0);
+    for (size_t i = 0, j = 0; i < FAll.size() && j < FItems.size(); ++i)
+        if (FAll[i] == FItems[j]) shown[i] = 1, ++j;
+    if (shown == keep) return; // the rows, their selection and the view stay
     FOwner->BeginUpdate();
     TShellFileItem *focused = GetFileItem(FOwner->FocusedRow());
     std::vector<TShellFileItem *> selected;
     for (int row : FOwner->SelectedRows(Count()))
         if (TShellFileItem *item = GetFileItem(row)) selected.push_back(item);
-    for (size_t i = 0; i < FAll.size(); ++i) FAll[i]->FIndex = keep[i] ? 0 : -1;
-    RowsFromAll();
+    FItems.clear();
+    for (size_t i = 0; i < FAll.size(); ++i) {
+        TShellFileItem *item = FAll[i];
+        if (keep[i]) {
+            item->FIndex = int(FItems.size());
+            FItems.push_back(item);
+        } else if (shown[i]) {
+            item->FIndex = -1;
+        }
+    }
     FTotalSize = 0;
     ++FItemsSerial;
     FOwner->SetRowCount(Count());
