@@ -11,6 +11,9 @@
 //   filter_keystroke_max_ms the slowest of them
 //   filter_first_keystroke_ms  the first condition after the listing (the
 //                           display names are gathered once per listing)
+//   filter_keystroke_with_paint_ms  the same in show-only mode until the
+//                           view has repainted its visible rows (its layout
+//                           of the rows included)
 //   highlight_keystroke_ms  median over the same keystrokes in highlight mode
 //                           (no rows change; the view is only repainted)
 //   plain_loop_ms           one pass of WildMatchList's matcher over the same
@@ -27,6 +30,7 @@
 #include "shell/ui/ShellListViewEx.h"
 #include "util/PathText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -107,6 +111,7 @@ int main(int argc, char **argv)
                                       "*", "*.", "*.t", "*.tx", "*.txt", "*.tx", "*.t", "*.", "*",
                                       "5", "55", "555", "55", "5", "p", "ph", "pho", "ph", "p"};
     bar.SetShown(true);
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     std::vector<double> keystroke, highlight, plain;
     double first = -1;
     for (TFindMode mode : {TFindMode::fmDisp, TFindMode::fmUnDisp}) {
@@ -116,9 +121,22 @@ int main(int argc, char **argv)
             t.restart();
             bar.cmbFind->setEditText(QString::fromLatin1(text)); // as typing does: the row filter runs
             const double ms = t.nsecsElapsed() / 1e6;
+            if (verbose) std::fprintf(stderr, "%s '%s' %.2f ms, %d rows\n", mode == TFindMode::fmDisp ? "show" : "hide", text, ms, view.FileList()->Count());
             if (first < 0 && text[0]) first = ms;
             else if (text[0]) keystroke.push_back(ms);
         }
+    }
+    // The same in show-only mode with the view's repaint (its layout of
+    // the new rows included) before the clock stops.
+    std::vector<double> painted;
+    bar.SetCondition(QString());
+    bar.SetMode(TFindMode::fmDisp);
+    app.processEvents();
+    for (const char *text : keystrokes) {
+        t.restart();
+        bar.cmbFind->setEditText(QString::fromLatin1(text));
+        view.ItemView()->viewport()->repaint();
+        painted.push_back(t.nsecsElapsed() / 1e6);
     }
     bar.SetCondition(QString());
     bar.SetMode(TFindMode::fmHighLight);
@@ -149,6 +167,7 @@ int main(int argc, char **argv)
     std::printf("filter_keystroke_ms%s: %.2f\n", qPrintable(suffix), Median(keystroke));
     std::printf("filter_keystroke_max_ms%s: %.2f\n", qPrintable(suffix),
                 keystroke.empty() ? 0 : *std::max_element(keystroke.begin(), keystroke.end()));
+    std::printf("filter_keystroke_with_paint_ms%s: %.2f\n", qPrintable(suffix), Median(painted));
     std::printf("highlight_keystroke_ms%s: %.2f\n", qPrintable(suffix), Median(highlight));
     std::printf("plain_loop_ms%s: %.2f\n", qPrintable(suffix), Median(plain));
     std::printf("wildmatch_ms_100000: %.2f\n", wild100k);

@@ -719,11 +719,11 @@ void TShellFileList::Refilter()
     FOwner->SetRowCount(Count());
     for (TShellFileItem *item : selected)
         if (item->FIndex >= 0) FOwner->SetRowSelected(item->FIndex, true);
+    // The focus stays on its item while that is a row; a view does not lay
+    // out all its rows for a focus it did not have.
     if (focused && focused->FIndex >= 0) FOwner->SetFocusedRow(focused->FIndex);
-    else if (Count() > 0) FOwner->SetFocusedRow(0);
     FOwner->ShListChange();
     FOwner->EndUpdate();
-    FOwner->Repaint();
 }
 
 void TShellFileList::ResortKeepingSelection()
