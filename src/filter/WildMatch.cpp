@@ -163,5 +163,12 @@ bool TWildMatchList::Match(std::u16string_view name) const
 
 bool WildMatchList(const QString &condition, const QString &name)
 {
-    return TWildMatchList(condition).Match(name);
+    // Called name after name with one condition: it is compiled once.
+    thread_local QString lastCondition;
+    thread_local TWildMatchList lastMatcher;
+    if (condition != lastCondition || lastCondition.isNull()) {
+        lastMatcher = TWildMatchList(condition);
+        lastCondition = condition.isNull() ? QStringLiteral("") : condition;
+    }
+    return lastMatcher.Match(name);
 }
