@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +30,10 @@ TFilterListPane::TFilterListPane(const QString &baseDir, QWidget *parent) : QWid
     setObjectName(QStringLiteral("FilterPane"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(QStringLiteral("フィルター"), this);
+    caption->setObjectName(QStringLiteral("pnlFilterCaption"));
+    layout->addWidget(caption);
     lstFilter = new QListWidget(this);
     lstFilter->setObjectName(QStringLiteral("lstFilter"));
     lstFilter->setAccessibleName(QStringLiteral("フィルター"));
