@@ -84,10 +84,11 @@ void InstallFileTools(TMainForm *form)
     fcaPage->layout()->addWidget(fca);
     fca->SetMoveMode(form->m_iFCAMode != 0);
     fca->lstFCADir->setFont(form->ShellListViewEx->font());
-    fca->DragOverNum = &form->m_iDragOverNum;
+    // The page keeps its own hover index: the tab list's drop has its own
+    // (sharing one made a hover over the tabs stop the next one here).
     fca->CurrentFolder = [form] { return form->CurrentFolder(); };
     fca->SelectedPaths = [form] { return SelectedListPaths(form); };
-    fca->TabFolders = [form] { return form->m_TabSet ? form->m_TabSet->Paths() : QStringList(); };
+    fca->TabFolders = [form] { return form->TabSet() ? form->TabSet()->Paths() : QStringList(); };
     fca->OpenTab = [form](const QString &path) { form->OpenTab(path); };
     fca->BeginListWork = [form] {
         if (form->DirMonitor) form->DirMonitor->SetActive(false);
