@@ -92,7 +92,8 @@ int main(int argc, char **argv)
     view.SetViewStyle(vsReport);
     view.resize(1000, 700);
     view.show();
-    TFindBar bar(&view, EncodeFileName(temp.path()).isEmpty() ? QString() : temp.path() + QStringLiteral("/search.ini"));
+    TFindBar bar(&view,
+                 EncodeFileName(temp.path()).isEmpty() ? QString() : temp.path() + QStringLiteral("/search.ini"));
     PItemIDList id = PathToItemID(DecodeFileName(dir));
     QElapsedTimer t;
     t.start();
@@ -106,10 +107,11 @@ int main(int argc, char **argv)
     names.reserve(size_t(listed));
     for (int r = 0; r < listed; ++r) names.push_back(view.FileList()->FileItem(r)->Caption());
 
-    const char *const keystrokes[] = {"r", "re", "rep", "repo", "repor", "report", "report_", "report_1",
-                                      "report_12", "report_1", "report_", "report", "repo", "re", "r", "",
-                                      "*", "*.", "*.t", "*.tx", "*.txt", "*.tx", "*.t", "*.", "*",
-                                      "5", "55", "555", "55", "5", "p", "ph", "pho", "ph", "p"};
+    const char *const keystrokes[] = {"r",        "re",        "rep",      "repo",    "repor",  "report", "report_",
+                                      "report_1", "report_12", "report_1", "report_", "report", "repo",   "re",
+                                      "r",        "",          "*",        "*.",      "*.t",    "*.tx",   "*.txt",
+                                      "*.tx",     "*.t",       "*.",       "*",       "5",      "55",     "555",
+                                      "55",       "5",         "p",        "ph",      "pho",    "ph",     "p"};
     bar.SetShown(true);
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     std::vector<double> keystroke, highlight, plain;
@@ -121,7 +123,9 @@ int main(int argc, char **argv)
             t.restart();
             bar.cmbFind->setEditText(QString::fromLatin1(text)); // as typing does: the row filter runs
             const double ms = t.nsecsElapsed() / 1e6;
-            if (verbose) std::fprintf(stderr, "%s '%s' %.2f ms, %d rows\n", mode == TFindMode::fmDisp ? "show" : "hide", text, ms, view.FileList()->Count());
+            if (verbose)
+                std::fprintf(stderr, "%s '%s' %.2f ms, %d rows\n", mode == TFindMode::fmDisp ? "show" : "hide", text,
+                             ms, view.FileList()->Count());
             if (first < 0 && text[0]) first = ms;
             else if (text[0]) keystroke.push_back(ms);
         }

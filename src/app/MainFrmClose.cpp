@@ -1,8 +1,8 @@
 // Close query and shutdown: a busy check, then every list and the layout are
 // written back. A failure while saving never keeps the window from closing.
 
-#include "app/MainFrm.h"
 #include "app/FileTools.h"
+#include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "base/MsgBox.h"
 #include "browse/TabController.h"

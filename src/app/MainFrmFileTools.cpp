@@ -17,14 +17,14 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QRadioButton>
-#include <QToolButton>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QLayout>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -105,8 +105,10 @@ void InstallFileTools(TMainForm *form)
     QObject::connect(fca->splitter, &QSplitter::splitterMoved, form,
                      [form, fca] { form->m_imemHistoryHeight = fca->memHistory->height(); });
     TMainMenu *menu = form->MainMenu();
-    menu->SetHandler(QStringLiteral("mnuHdnMove"), [form, fca] { fca->ShowDestinationMenu(true, form->KeyPopupPoint()); });
-    menu->SetHandler(QStringLiteral("mnuHdnCopy"), [form, fca] { fca->ShowDestinationMenu(false, form->KeyPopupPoint()); });
+    menu->SetHandler(QStringLiteral("mnuHdnMove"),
+                     [form, fca] { fca->ShowDestinationMenu(true, form->KeyPopupPoint()); });
+    menu->SetHandler(QStringLiteral("mnuHdnCopy"),
+                     [form, fca] { fca->ShowDestinationMenu(false, form->KeyPopupPoint()); });
 
     // Find bar under the file list.
     auto *bar = new TFindBar(form->ShellListViewEx, base + QStringLiteral("search.ini"));

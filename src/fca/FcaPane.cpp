@@ -29,7 +29,8 @@ bool RunCopyOrMove(const QStringList &sources, const QString &destination, bool 
     if (list.isEmpty() || destination.isEmpty()) return false;
     TCopyJob job(list, EncodeFileName(destination), move);
     job.SetRecordUndo(true); // the operation can be undone
-    const bool done = RunFileJob(&job, owner, move ? QStringLiteral("移動しています...") : QStringLiteral("コピーしています..."));
+    const bool done =
+        RunFileJob(&job, owner, move ? QStringLiteral("移動しています...") : QStringLiteral("コピーしています..."));
     // Done means every item arrived: an item skipped at a conflict leaves
     // no result, even where the job itself counts the skip as success.
     return done && !job.WasCancelled() && job.Results().size() >= list.size();
@@ -94,7 +95,8 @@ TFcaPane::TFcaPane(const QString &baseDir, QWidget *parent) : QWidget(parent), m
         if (QListWidgetItem *item = lstFCADir->itemAt(pos)) lstFCADir->setCurrentItem(item);
         mnuPoplstFca->popup(lstFCADir->viewport()->mapToGlobal(pos));
     });
-    connect(lstFCADir, &QListWidget::itemClicked, this, [this] { *(DragOverNum ? DragOverNum : &FOwnDragOver) = SelectedRow(); });
+    connect(lstFCADir, &QListWidget::itemClicked, this,
+            [this] { *(DragOverNum ? DragOverNum : &FOwnDragOver) = SelectedRow(); });
     connect(lstFCADir, &QListWidget::itemDoubleClicked, this, [this] {
         const QString entry = FList.At(SelectedRow());
         if (!entry.isEmpty() && OpenTab) OpenTab(entry);
@@ -118,7 +120,8 @@ void TFcaPane::BuildMenu()
         [this] { DeleteAllSpaces(); });
     mnuPoplstFca->addSeparator();
     add(mnuFcaSave, "mnuFcaSave", QStringLiteral("リストを保存(&S)"), [this] {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), m_sBaseDir, QString::fromUtf8(kListFilter));
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QString(), m_sBaseDir, QString::fromUtf8(kListFilter));
         if (chosen.isEmpty()) return;
         const QString name = FcaListFileName(chosen);
         if (!SaveListFile(name))
@@ -261,9 +264,8 @@ void TFcaPane::HoverAt(QPoint viewportPos)
 void TFcaPane::AddDroppedFolders(const QStringList &paths)
 {
     const QList<TFolderState> states = ProbeFolders(paths);
-    FList.AddFolders(paths, [&](const QString &path) {
-        return states.value(paths.indexOf(path)) == TFolderState::fsFolder;
-    });
+    FList.AddFolders(paths,
+                     [&](const QString &path) { return states.value(paths.indexOf(path)) == TFolderState::fsFolder; });
     Rebuild();
     Reattach();
 }

@@ -46,8 +46,8 @@ public:
     QPlainTextEdit *memHistory = nullptr;
     QMenu *mnuPoplstFca = nullptr;
     QAction *mnuFcaDelete = nullptr, *mnuFcaDelSpaceAll = nullptr, *mnuFcaSave = nullptr, *mnuFcaLoad = nullptr,
-            *mnuFcaAddLoad = nullptr, *mnuFcaAddPath = nullptr, *mnuFcaAddSpace = nullptr,
-            *mnuFcaAddAllSpace = nullptr, *mnuFcaClear = nullptr;
+            *mnuFcaAddLoad = nullptr, *mnuFcaAddPath = nullptr, *mnuFcaAddSpace = nullptr, *mnuFcaAddAllSpace = nullptr,
+            *mnuFcaClear = nullptr;
     TFileDropTarget *fdtListDir = nullptr;
     TFileDropTarget *fdtAddList = nullptr;
 

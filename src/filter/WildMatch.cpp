@@ -91,7 +91,8 @@ TWildMatchList::TWildMatchList(const QString &condition)
                 size_t from = 0;
                 while (true) {
                     const size_t star = pattern.text.find(u'*', from);
-                    pattern.parts.push_back(pattern.text.substr(from, star == std::u16string::npos ? star : star - from));
+                    pattern.parts.push_back(
+                        pattern.text.substr(from, star == std::u16string::npos ? star : star - from));
                     if (star == std::u16string::npos) break;
                     from = star + 1;
                 }
@@ -126,8 +127,9 @@ bool TWildMatchList::MatchPieces(const TPattern &pattern, std::u16string_view na
 bool TWildMatchList::MatchUpper(std::u16string_view name) const
 {
     for (const TPattern &pattern : FPatterns) {
-        if (pattern.plain ? ContainsUpper(name, pattern.literal, true)
-                          : pattern.pieces ? MatchPieces(pattern, name) : WildMatch(pattern.text, name))
+        if (pattern.plain    ? ContainsUpper(name, pattern.literal, true)
+            : pattern.pieces ? MatchPieces(pattern, name)
+                             : WildMatch(pattern.text, name))
             return true;
     }
     return false;

@@ -38,7 +38,10 @@ public:
 
     // Any pattern matches the name (upper-cased here, without allocation).
     bool Match(std::u16string_view name) const;
-    bool Match(const QString &name) const { return Match(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()))); }
+    bool Match(const QString &name) const
+    {
+        return Match(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size())));
+    }
     // The same for a name already upper-cased the ASCII way.
     bool MatchUpper(std::u16string_view upperName) const;
 
@@ -50,7 +53,7 @@ public:
 private:
     struct TPattern
     {
-        std::u16string text; // upper-cased, with the implied "*" around plain words
+        std::u16string text;    // upper-cased, with the implied "*" around plain words
         std::u16string literal; // plain word without its stars: a substring search
         bool plain = false;
         // Without "?", the pieces between the stars: the first must start

@@ -24,7 +24,10 @@ struct TDevIno
 };
 struct TDevInoHash
 {
-    size_t operator()(const TDevIno &k) const { return std::hash<quint64>()(quint64(k.ino) * 1000003u ^ quint64(k.dev)); }
+    size_t operator()(const TDevIno &k) const
+    {
+        return std::hash<quint64>()(quint64(k.ino) * 1000003u ^ quint64(k.dev));
+    }
 };
 
 } // namespace

@@ -7,13 +7,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QStyle>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,7 +74,8 @@ TFileSearchWindow::TFileSearchWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     FPoll->setInterval(kPollMs);
     connect(FPoll, &QTimer::timeout, this, &TFileSearchWindow::TakeResults);
     connect(btnStart, &QPushButton::clicked, this, [this] {
-        if (!StartSearch()) MsgBox(this, QMessageBox::Warning, QStringLiteral("ファイル検索ダイアログの起動に失敗しました"));
+        if (!StartSearch())
+            MsgBox(this, QMessageBox::Warning, QStringLiteral("ファイル検索ダイアログの起動に失敗しました"));
     });
     connect(btnStop, &QPushButton::clicked, this, &TFileSearchWindow::StopSearch);
     connect(btnOpen, &QPushButton::clicked, this, &TFileSearchWindow::OpenCurrent);
@@ -148,7 +149,8 @@ void TFileSearchWindow::TakeResults()
         for (const TSearchHit &hit : hits) {
             const QString path = DecodeFileName(hit.path);
             const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            auto *item = new QTreeWidgetItem({path.mid(slash + 1), slash <= 0 ? QStringLiteral("/") : path.left(slash)});
+            auto *item =
+                new QTreeWidgetItem({path.mid(slash + 1), slash <= 0 ? QStringLiteral("/") : path.left(slash)});
             item->setData(0, Qt::UserRole, path);
             item->setIcon(0, style()->standardIcon(hit.folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
             items.append(item);
@@ -170,10 +172,8 @@ void TFileSearchWindow::TakeResults()
     FPoll->stop();
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
-    if (!FSearch.RootOpened())
-        lblStatus->setText(QStringLiteral("フォルダが見つかりません。：") + edtFolder->text());
-    else
-        lblStatus->setText(QStringLiteral("%1 個見つかりました").arg(lstResult->topLevelItemCount()));
+    if (!FSearch.RootOpened()) lblStatus->setText(QStringLiteral("フォルダが見つかりません。：") + edtFolder->text());
+    else lblStatus->setText(QStringLiteral("%1 個見つかりました").arg(lstResult->topLevelItemCount()));
 }
 
 void TFileSearchWindow::OpenCurrent()

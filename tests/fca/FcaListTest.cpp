@@ -140,7 +140,8 @@ TEST_F(FcaPaneTest, TheLogTellsTheEngineResult)
     FPane->List().SetEntries({Path("/dst")});
     FPane->Rebuild();
     FPane->SelectRow(0);
-    const TFileQuestionDialog old = SetFileQuestionDialog([](QWidget *, const TFileQuestion &) { return TFileAnswer::faSkip; });
+    const TFileQuestionDialog old =
+        SetFileQuestionDialog([](QWidget *, const TFileQuestion &) { return TFileAnswer::faSkip; });
     FPane->DropOnDestination({Path("/src/a.txt")});
     EXPECT_TRUE(Exists(FRoot + "/dst/a.txt"));
     EXPECT_EQ(LogTail(3), QStringList({Path("/src/a.txt"), "を " + Path("/dst") + " へコピーしました", ""}));
@@ -230,7 +231,8 @@ TEST_F(FcaPaneTest, DestinationPopupGreysTheCurrentFolderCaseSensitively)
         texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
         enabled.append(a->isEnabled());
     }
-    EXPECT_EQ(texts, QStringList({"コピー先を指定", Path("/dst"), Path("/DST"), Path("/missing"), "-", Path("/other")}));
+    EXPECT_EQ(texts,
+              QStringList({"コピー先を指定", Path("/dst"), Path("/DST"), Path("/missing"), "-", Path("/other")}));
     EXPECT_EQ(enabled, QList<bool>({false, false, true, false, true, true}));
     EXPECT_EQ(menu->property("mark").toInt(), 2);
     // Choosing a destination copies the selection and logs it, with the
@@ -259,5 +261,6 @@ TEST_F(FcaPaneTest, ListFilesSaveLoadAndAddLoad)
     ASSERT_TRUE(FPane->SaveFolderList());
     TFcaPane again(FBase);
     EXPECT_EQ(again.List().Entries(), QStringList({"/a", "/b"}));
-    EXPECT_EQ(again.LogLines(), QStringList({"ここにフォルダをドラッグ＆ドロップすると、上のフォルダリストに追加されます。"}));
+    EXPECT_EQ(again.LogLines(),
+              QStringList({"ここにフォルダをドラッグ＆ドロップすると、上のフォルダリストに追加されます。"}));
 }

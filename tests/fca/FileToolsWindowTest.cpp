@@ -3,10 +3,10 @@
 // destination pop-up of the hidden copy command, a filter-list entry
 // applied, the find bar's command, and F3 opening the search window.
 
+#include "common/DropEvents.h"
 #include "common/FileTree.h"
 #include "common/PrivateHome.h"
 #include "common/TestWait.h"
-#include "common/DropEvents.h"
 
 #include "app/BaseFolder.h"
 #include "app/FileTools.h"
@@ -27,10 +27,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -59,7 +59,9 @@ protected:
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get());
         list = form->ShellListViewEx;
-        ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == DecodeFileName(FWork) && list->FileList()->Count() == 3; }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return !list->IsBusy() && list->Path() == DecodeFileName(FWork) && list->FileList()->Count() == 3;
+        }));
     }
     void TearDown() override
     {

@@ -21,10 +21,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>

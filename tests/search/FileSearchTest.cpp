@@ -26,8 +26,9 @@ QStringList Walk(const QByteArray &root, const QString &condition, TSearchCounte
 {
     std::atomic<bool> cancel{false};
     QStringList found;
-    SearchTree(root, TWildMatchList(condition), {}, cancel,
-               [&](TSearchHit &&hit) { found.append(QString::fromUtf8(hit.path.mid(root.size()))); }, counters);
+    SearchTree(
+        root, TWildMatchList(condition), {}, cancel,
+        [&](TSearchHit &&hit) { found.append(QString::fromUtf8(hit.path.mid(root.size()))); }, counters);
     found.sort();
     return found;
 }
