@@ -2,6 +2,7 @@
 // the bars.
 
 #include "app/MainFrm.h"
+#include "app/FileTools.h"
 #include "util/IniFile.h"
 
 #include "app/BaseFolder.h"
@@ -408,6 +409,7 @@ void TMainForm::FormCreate()
     CreateTools(); // drive bar, tools, user menus, launcher, custom toolbar, link bar
     ShowCustomToolBar();
     ShowLinkBar();
+    InstallFileTools(this);
 
     // Last: gestures and key bindings refer to every command, including
     // those built at run time above.

@@ -1,6 +1,7 @@
 // Close query and shutdown: a busy check, then every list and the layout are
 // written back. A failure while saving never keeps the window from closing.
 
+#include "app/FileTools.h"
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "base/MsgBox.h"
@@ -110,6 +111,7 @@ bool TMainForm::Shutdown()
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
         SaveTabLists();
+        SaveFileTools(this, m_saveFailures);
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
             && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
             m_saveFailures.append(ShellListViewEx->OptionFile());

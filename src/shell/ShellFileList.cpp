@@ -141,7 +141,9 @@ bool TShellFileList::IsConsistent() const
 
 std::unique_ptr<TItemStore> TShellFileList::DropItems()
 {
-    for (TShellFileItem *item : FItems) TItemStore::Destroy(item);
+    for (TShellFileItem *item : FRowFilter ? FAll : FItems) TItemStore::Destroy(item);
+    FAll.clear();
+    ++FOrderSerial;
     FEarlyJob.reset(); // its store held the items
     FEarlyFocus = nullptr;
     std::unique_ptr<TItemStore> store = std::move(FStore);
@@ -165,7 +167,7 @@ void TShellFileList::KeepSpareStore(std::unique_ptr<TItemStore> store)
 void TShellFileList::ReleaseItemsInBackground()
 {
     // Freeing a large batch takes a while; nothing else refers to it.
-    if (FItems.size() < 4096) {
+    if (size_t(AllCount()) < 4096) {
         KeepSpareStore(DropItems());
         return;
     }
@@ -180,7 +182,13 @@ void TShellFileList::ReleaseItemsInBackground()
         }
     };
     auto old = std::make_shared<TOldBatch>();
-    old->items.swap(FItems);
+    if (FRowFilter) {
+        old->items.swap(FAll);
+        FItems.clear();
+        ++FOrderSerial;
+    } else {
+        old->items.swap(FItems);
+    }
     old->store = std::move(FStore);
     old->job = std::move(FEarlyJob);
     FEarlyFocus = nullptr;
@@ -481,6 +489,13 @@ void TShellFileList::AppendItems(std::vector<TShellFileItem *> &items, std::stri
             continue;
         }
         if (item->FHasKey) item->FKeyOffset += quint32(base);
+        if (FRowFilter) {
+            FAll.push_back(item);
+            if (!FRowFilter->Accept(item)) {
+                item->FIndex = -1;
+                continue;
+            }
+        }
         item->FIndex = int(from + kept);
         items[kept++] = item;
     }
@@ -490,6 +505,7 @@ void TShellFileList::AppendItems(std::vector<TShellFileItem *> &items, std::stri
     items.clear();
     FTotalSize = 0;
     ++FItemsSerial;
+    ++FOrderSerial;
 }
 
 void TShellFileList::ApplyBatch(const std::shared_ptr<TFillBatch> &batch)
@@ -621,8 +637,93 @@ void TShellFileList::SortItems()
 {
     if (!HasFileSystemPath() && FSortType == hcAttr) return;
     FOrdered = true;
-    TFileListSorter::Sort(FItems, FKeys, ShellFolder(),
-                          MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType));
+    const TSortParams params = MakeSortParams(FSortType, FSortArray[FSortType], FOldSort, FFolderType);
+    if (!FRowFilter) {
+        TFileListSorter::Sort(FItems, FKeys, ShellFolder(), params);
+        return;
+    }
+    // The items set aside are sorted with the rows, so that they come back
+    // in their places.
+    std::vector<bool> row(FAll.size());
+    for (size_t i = 0; i < FAll.size(); ++i) row[i] = FAll[i]->FIndex >= 0;
+    std::vector<TShellFileItem *> before = FAll;
+    TFileListSorter::Sort(FAll, FKeys, ShellFolder(), params);
+    // The sorter numbered every item by its place in FAll: mark the ones set aside again.
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!row[i]) before[i]->FIndex = -1;
+    ++FOrderSerial;
+    RowsFromAll();
+}
+
+void TShellFileList::RowsFromAll()
+{
+    FItems.clear();
+    for (TShellFileItem *item : FAll) {
+        if (item->FIndex < 0) continue;
+        item->FIndex = int(FItems.size());
+        FItems.push_back(item);
+    }
+}
+
+void TShellFileList::SetRowFilter(TFileRowFilter *filter)
+{
+    if (filter == FRowFilter) return;
+    if (!FRowFilter) {
+        FAll = FItems;
+    } else if (!filter) {
+        // Every item is a row again, in list order.
+        FOwner->BeginUpdate();
+        for (TShellFileItem *item : FAll) item->FIndex = 0;
+        RowsFromAll();
+        FAll.clear();
+        FTotalSize = 0;
+        ++FItemsSerial;
+        FOwner->SetRowCount(Count());
+        FOwner->ShListChange();
+        FOwner->EndUpdate();
+    }
+    FRowFilter = filter;
+    ++FOrderSerial;
+}
+
+void TShellFileList::Refilter()
+{
+    if (!FRowFilter || (FRowFilter->KeepsAll() && FItems.size() == FAll.size())) return;
+    std::vector<quint8> keep;
+    FRowFilter->Apply(FAll, FOrderSerial, keep);
+    keep.resize(FAll.size(), 1);
+    // Which items are rows now, from the two lists alone: FItems is the part
+    // of FAll that are rows, in the same order. Only pointers are compared,
+    // so a large list is walked without touching its items.
+    std::vector<quint8> shown(FAll.size(), 0);
+    for (size_t i = 0, j = 0; i < FAll.size() && j < FItems.size(); ++i)
+        if (FAll[i] == FItems[j]) shown[i] = 1, ++j;
+    if (shown == keep) return; // the rows, their selection and the view stay
+    FOwner->BeginUpdate();
+    TShellFileItem *focused = GetFileItem(FOwner->FocusedRow());
+    std::vector<TShellFileItem *> selected;
+    for (int row : FOwner->SelectedRows(Count()))
+        if (TShellFileItem *item = GetFileItem(row)) selected.push_back(item);
+    FItems.clear();
+    for (size_t i = 0; i < FAll.size(); ++i) {
+        TShellFileItem *item = FAll[i];
+        if (keep[i]) {
+            item->FIndex = int(FItems.size());
+            FItems.push_back(item);
+        } else if (shown[i]) {
+            item->FIndex = -1;
+        }
+    }
+    FTotalSize = 0;
+    ++FItemsSerial;
+    FOwner->SetRowCount(Count());
+    for (TShellFileItem *item : selected)
+        if (item->FIndex >= 0) FOwner->SetRowSelected(item->FIndex, true);
+    // The focus stays on its item while that is a row; a view does not lay
+    // out all its rows for a focus it did not have.
+    if (focused && focused->FIndex >= 0) FOwner->SetFocusedRow(focused->FIndex);
+    FOwner->ShListChange();
+    FOwner->EndUpdate();
 }
 
 void TShellFileList::ResortKeepingSelection()
@@ -677,7 +778,20 @@ TShellIDList *TShellFileList::SelectedIDList()
 void TShellFileList::RemoveSelected()
 {
     const QList<int> selected = FOwner->SelectedRows(Count());
-    if (!selected.isEmpty()) {
+    if (!selected.isEmpty() && FRowFilter) {
+        // Marked, then taken out of both lists in one pass.
+        for (int row : selected)
+            if (TShellFileItem *item = GetFileItem(row)) item->FIndex = -2;
+        size_t kept = 0;
+        for (TShellFileItem *item : FAll) {
+            if (item->FIndex == -2) TItemStore::Destroy(item);
+            else FAll[kept++] = item;
+        }
+        FAll.resize(kept);
+        RowsFromAll();
+        ++FItemsSerial;
+        ++FOrderSerial;
+    } else if (!selected.isEmpty()) {
         for (int row : selected) {
             if (TShellFileItem *item = GetFileItem(row)) {
                 TItemStore::Destroy(item);

@@ -115,6 +115,25 @@ public:
     virtual void ShFolderGone() {}
 };
 
+// A filter over the listed items that can change without listing the folder
+// again (the find bar): the items it rejects are kept aside, in list order,
+// and become rows again when it lets them through. It acts after the owner's
+// ShFilter, whose rejected items are gone for good.
+class TFileRowFilter
+{
+public:
+    virtual ~TFileRowFilter() = default;
+    // Whether an item just listed is a row.
+    virtual bool Accept(TShellFileItem *item) = 0;
+    // keep[i] (0 or 1) for every items[i]: all items of the list, kept aside
+    // or not, in list order. serial changes whenever the items or their
+    // order change, so answers worked out per position may be kept until then.
+    virtual void Apply(const std::vector<TShellFileItem *> &items, quint64 serial, std::vector<quint8> &keep) = 0;
+    // True when every item is a row now (Refilter then has nothing to do
+    // while nothing is set aside).
+    virtual bool KeepsAll() const { return false; }
+};
+
 class TShellFileList : public QObject
 {
     Q_OBJECT
@@ -232,6 +251,19 @@ public:
     QList<int> ColumnWidth() const { return FColumnWidth; }
     void SetColumnLayout(const QList<int> &order, const QList<int> &widths);
 
+    // ---- the row filter ----
+    // Not owned; it must outlive its use or be unset first. Setting one
+    // changes no row until Refilter; unsetting makes every item a row again.
+    void SetRowFilter(TFileRowFilter *filter);
+    TFileRowFilter *RowFilter() const { return FRowFilter; }
+    // Asks the row filter again about every item (rows and items set aside)
+    // without listing the folder: the rows are replaced in list order, the
+    // rows still shown keep their selection and the focus stays on its item
+    // when that is still a row.
+    void Refilter();
+    // Items listed, rows and items set aside by the row filter.
+    int AllCount() const { return FRowFilter ? int(FAll.size()) : Count(); }
+
     // Test seams: called on the worker once per enumerated entry, and
     // before a free-space query asks the file system.
     void SetEnumerationProbe(std::function<void()> probe) { FProbe = std::move(probe); }
@@ -301,6 +333,13 @@ private:
     TShFilesWatcher *FFilesInfoWatcher = nullptr;
 
     std::vector<TShellFileItem *> FItems;
+    // With a row filter: every item in list order (FItems is the part that
+    // are rows); items set aside have FIndex -1. Empty without a filter.
+    std::vector<TShellFileItem *> FAll;
+    TFileRowFilter *FRowFilter = nullptr;
+    quint64 FOrderSerial = 0; // changes whenever FAll or its order changes
+    // Rebuilds FItems from FAll by each item's FIndex (-1: set aside).
+    void RowsFromAll();
     std::unique_ptr<TItemStore> FStore;      // where FItems live
     std::unique_ptr<TItemStore> FSpareStore; // emptied memory for the next refill
     // The items' name sort keys, back to back (TShellFileItem::FKeyOffset).
