@@ -3,9 +3,11 @@
 // dragging folders out of the tree.
 
 #include "app/MainFrm.h"
+#include "app/MainFrmFileTools.h"
 #include "app/MainMenu.h"
 #include "custom/TTKMouseGestures.h"
 #include "dnd/FileDropTarget.h"
+#include "filetools/FileToolsCommands.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
@@ -165,6 +167,9 @@ void TMainForm::BuildFiles()
             if (opened) context.DropEffect = DROPEFFECT_LINK;
         };
     }
+
+    // Batch rename, attributes, new files and the path commands.
+    InstallFileTools(this);
 }
 
 void TMainForm::s_UpdateFileActions()
@@ -271,14 +276,7 @@ void TMainForm::mnuHdnExecuteClick()
 
 void TMainForm::mnuFileCreateDirClick()
 {
-    if (!ShellListViewEx->FileList()->HasFileSystemPath()) return;
-    QString name;
-    const QByteArray folder =
-        CreateNumberedFolder(EncodeFileName(ShellListViewEx->Path()), QStringLiteral("新しいフォルダ"), &name);
-    if (folder.isEmpty()) return; // nothing was made: nothing to tell
-    RecordNewFolderUndo(folder);
-    ShellListViewEx->RefreshFiles();
-    SelectNewItemForRename(name);
+    if (auto *tools = findChild<TFileTools *>(QString(), Qt::FindDirectChildrenOnly)) tools->NewFolder();
 }
 
 void TMainForm::s_TreePopupResult(int result, quint64 key, quint64 parentKey, bool wasSelected)

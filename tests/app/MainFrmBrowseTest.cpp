@@ -5,6 +5,7 @@
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "common/MsgBoxCatcher.h"
+#include "common/StuckListing.h"
 #include "common/TestWait.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileList.h"
@@ -91,11 +92,11 @@ TEST_F(MainFormBrowse, StartFolderAddressBoxTitleAndStatus)
     QTest::keyClick(form->cmbDrive->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == folder.path() + "/sub"; }));
     EXPECT_EQ(form->ApplicationTitle(), folder.path() + "/sub - Brellin");
-    form->ShowFolderText(folder.path() + "/missing");
-    form->ShowFolderText("");
+    form->ShowFolder(folder.path() + "/missing");
+    form->ShowFolder("");
     EXPECT_EQ(list->Path(), folder.path() + "/sub");
     EXPECT_TRUE(messages.isEmpty());
-    form->ShowFolderText("ごみ箱");
+    form->ShowFolder("ごみ箱");
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     EXPECT_EQ(form->ApplicationTitle(), "ごみ箱 - Brellin");
     EXPECT_FALSE(form->DirMonitor->Active());
@@ -171,7 +172,7 @@ TEST_F(MainFormBrowse, ListBackgroundMenu)
         << QApplication::clipboard()->text().toStdString();
 
     // A folder without a path: nothing that needs one.
-    form->ShowFolderText("ごみ箱");
+    form->ShowFolder("ごみ箱");
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     Q_EMIT menu->aboutToShow();
     for (const char *name : {"mnuListAdjustWidth", "mnuListCreate", "mnuListCopy", "mnuListGetFileList"})
@@ -180,12 +181,8 @@ TEST_F(MainFormBrowse, ListBackgroundMenu)
 
 TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
 {
-    // Shared with the worker, which goes on listing after the test body ends.
-    const auto release = std::make_shared<std::atomic_bool>(false);
     TShellListViewEx *list = form->ShellListViewEx;
-    list->FileList()->SetEnumerationProbe([release] {
-        while (!*release) QThread::msleep(5);
-    });
+    TStuckListing stuck(list->FileList());
     list->RefreshFiles();
     ASSERT_TRUE(list->IsBusy());
     answer = QMessageBox::Ok; // wait
@@ -196,7 +193,6 @@ TEST_F(MainFormBrowse, CloseQueryOffersToDropAStuckListing)
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(list->IsBusy());
     EXPECT_TRUE(form->m_bDestroy);
-    *release = true;
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
 #include "common/FullDisk.h"
+#include "common/MainFormAccess.h"
 #include "common/MsgBoxCatcher.h"
 #include "common/RunningProgram.h"
+#include "common/StuckListing.h"
 #include "common/TestWait.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -306,15 +308,18 @@ TEST_F(MainFormFixture, BusyControlsKeepTheWindowOpen)
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
     auto form = MakeForm();
     Show(*form);
-    bool busy = true;
-    form->ListCanClose = [&] { return !busy; };
-    EXPECT_FALSE(form->close());
+    TShellListViewEx *list = form->ShellListViewEx;
+    TStuckListing stuck(list->FileList());
+    list->RefreshFiles();
+    ASSERT_TRUE(list->IsBusy());
+    EXPECT_FALSE(form->close()); // answered Yes: not "drop the work"
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->m_bDestroy);
     EXPECT_EQ(messages, QStringList({"処理中のため、しばらくお待ち下さい"}));
     EXPECT_FALSE(QFile::exists(ini));
 
-    busy = false;
+    stuck.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy(); }));
     form->FindCommand("mnuFileExit")->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->m_bDestroy);
@@ -480,7 +485,7 @@ TEST_F(MainFormFixture, HandOverPathsAreRecorded)
     auto form = MakeForm();
     form->OpenHandedOverPath("/tmp");
     form->OpenHandedOverPath("/usr");
-    EXPECT_EQ(form->m_HandedOverPaths, QStringList({"/tmp", "/usr"}));
+    EXPECT_EQ(TMainFormTestAccess::HandedOverPaths(*form), QStringList({"/tmp", "/usr"}));
 }
 
 #ifdef BRELLIN_EXE

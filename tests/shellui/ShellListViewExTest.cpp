@@ -1,6 +1,7 @@
 #include "shell/ui/ShellListViewEx.h"
 
 #include "common/PrivateHome.h"
+#include "common/StuckListing.h"
 #include "common/TestWait.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListModel.h"
@@ -441,12 +442,7 @@ TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
 {
     File("x");
     Show(FBase);
-    // Shared with the worker: it may still be in the probe when the test
-    // has ended.
-    auto release = std::make_shared<std::atomic_bool>(false);
-    FView->FileList()->SetEnumerationProbe([release] {
-        while (!*release) QThread::msleep(5);
-    });
+    TStuckListing stuck(FView->FileList());
     QSignalSpy busy(FView.get(), &TShellListViewEx::busyChanged);
     FView->RefreshFiles();
     EXPECT_TRUE(FView->IsBusy());
@@ -457,8 +453,6 @@ TEST_F(ShellListViewExTest, AStuckListingCanBeCancelled)
     EXPECT_FALSE(FView->IsBusy());
     EXPECT_FALSE(busy.last().at(0).toBool());
     EXPECT_EQ(FView->FileList()->Count(), 1); // the rows stay
-    *release = true;
-    FView->FileList()->SetEnumerationProbe({});
 }
 
 } // namespace
