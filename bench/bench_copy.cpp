@@ -50,6 +50,22 @@ bool WriteFile(const QByteArray &path, qint64 size, char fill)
     return ok;
 }
 
+// Runs the two sides in turns, each starting every other round (each side
+// removes its copy, leaving the disk quiet, before the other runs).
+template <class A, class B>
+void InTurns(int runs, const A &first, const B &second)
+{
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2) {
+            second();
+            first();
+        } else {
+            first();
+            second();
+        }
+    }
+}
+
 // Best of runs of cp and of the engine, taken in turns.
 std::pair<double, double> Compare(const QString &source, const QString &work, int runs)
 {
@@ -71,17 +87,7 @@ std::pair<double, double> Compare(const QString &source, const QString &work, in
                        }));
         Remove(ownTarget);
     };
-    // In turns, each starting every other round, each copy removed (and the
-    // disk left quiet) before the other side runs.
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2) {
-            runOwn();
-            runCp();
-        } else {
-            runCp();
-            runOwn();
-        }
-    }
+    InTurns(runs, runCp, runOwn);
     ::sync();
     return {cp, own};
 }
@@ -126,15 +132,7 @@ std::pair<double, double> CompareManySelected(const QString &root, int runs)
                        }));
         Remove(ownTarget);
     };
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2) {
-            runOwn();
-            runCp();
-        } else {
-            runCp();
-            runOwn();
-        }
-    }
+    InTurns(runs, runCp, runOwn);
     Remove(source);
     ::sync();
     return {cp, own};

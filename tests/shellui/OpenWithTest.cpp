@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
