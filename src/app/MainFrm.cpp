@@ -404,6 +404,7 @@ void TMainForm::FormCreate()
     TabTree->setCurrentIndex(page);
     PaneButton(page)->setChecked(true);
 
+    BuildFavorites();
     ShowCustomToolBar();
     ShowLinkBar();
 

@@ -43,6 +43,7 @@ class TTabDropRules;
 class TTabSet;
 struct TItemID;
 class TDirMonitor;
+class TFavorites;
 class TShellFileItem;
 class TShellListViewEx;
 class TShellStatusBar;
@@ -193,6 +194,7 @@ public:
     TRecordListX m_recTabColor;
     // The favorites the captions take titles from; the favorites code sets it.
     const TRecordList *m_pFavorites = nullptr;
+    TFavorites *m_Favorites = nullptr; // favorites menu, tree and organizer (MainFrmFavorites.cpp)
     QStringList m_DirList; // folders of the tabs created at the first show
 
     // Opens a folder in a tab (or activates its tab); empty = the root folder.
@@ -368,6 +370,7 @@ private:
     void s_ListExecute(TShellFileItem *item, bool &defaultAction);
     void s_ListDrawItem(int row, TShellListDrawState &state);
     void BuildTree();
+    void BuildFavorites(); // MainFrmFavorites.cpp
     // File commands, the merged context menu, drags out of the tree and the
     // undo caption (MainFrmFiles.cpp).
     void BuildFiles();

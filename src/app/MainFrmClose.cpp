@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/MsgBox.h"
 #include "app/QuitSignals.h"
+#include "favorites/Favorites.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -101,6 +102,7 @@ bool TMainForm::Shutdown()
         if (DirMonitor) DirMonitor->SetActive(false);
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
+        if (m_Favorites && !m_Favorites->Save()) m_saveFailures.append(m_Favorites->FavoriteFileName());
         SaveTabLists();
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
             && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
