@@ -104,7 +104,6 @@ TFavorites::TFavorites(TFavoriteHost host, QObject *parent) : QObject(parent), F
     BuildTreePopup();
 
     mnuTemp = new QMenu(FHost.window);
-    mnuTemp->setObjectName(QStringLiteral("mnuTemp"));
 }
 
 TFavorites::~TFavorites()
@@ -315,8 +314,7 @@ void TFavorites::mnuHdnFavClick()
 {
     // A fresh menu each time: the old one goes with everything below it.
     if (mnuTemp) mnuTemp->deleteLater();
-    mnuTemp = new QMenu(FHost.window);
-    mnuTemp->setObjectName(QStringLiteral("mnuTemp"));
+    mnuTemp = new QMenu(FHost.window); // unnamed: its items are no commands
     BuildFavoriteMenu(mnuTemp, FavoriteList(), false, [this](const QString &p) { FavoriteMenuProc(p); });
     QList<QAction *> items;
     CollectPathItems(mnuTemp->actions(), items);

@@ -23,10 +23,14 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
 
 namespace {
 
@@ -126,6 +130,10 @@ TEST_F(FavoritesFixture, MenuAndTreePageAtStart)
 TEST_F(FavoritesFixture, ClickEnterAndTheSameTabRule)
 {
     WriteFavorites({"F", "\tin|" + Base() + "a", "top|" + Base() + "b"});
+    // Folder changes stay in their tab (the active tab is where "same tab" goes).
+    TMemIniFile options(Base() + QCoreApplication::applicationName() + ".ini");
+    options.WriteBool("Option", "ChangeOpenTab", false);
+    ASSERT_TRUE(options.UpdateFile());
     auto form = Form();
     TFavTreeView *tree = form->m_Favorites->FavTree();
     form->TabTree->setCurrentIndex(TMainForm::ppFav);
