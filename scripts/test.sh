@@ -9,6 +9,8 @@
 #       the test that caused it
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No folder of src/ includes a folder above it.
+bash scripts/check-layers.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${1:-}" = "--asan" ]; then
   shift

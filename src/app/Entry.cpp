@@ -2,10 +2,10 @@
 
 #include "app/BaseFolder.h"
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartWarmUp.h"
+#include "base/MsgBox.h"
 #include "util/PathText.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 //
 // User-interface thread only.
 
-#include "app/TypeIni.h"
+#include "base/TypeIni.h"
 #include "shell/ItemID.h"
 #include "tabs/History.h"
 #include "util/RecordListX.h"

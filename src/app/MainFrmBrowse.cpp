@@ -6,7 +6,7 @@
 
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/DirMonitor.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"

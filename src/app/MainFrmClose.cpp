@@ -2,8 +2,8 @@
 // written back. A failure while saving never keeps the window from closing.
 
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
 #include "app/QuitSignals.h"
+#include "base/MsgBox.h"
 #include "favorites/Favorites.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"

@@ -2,8 +2,8 @@
 // controls.
 
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
-#include "app/TypeIni.h"
+#include "base/MsgBox.h"
+#include "base/TypeIni.h"
 #include "custom/TTKMouseGestures.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"

@@ -2,7 +2,7 @@
 // commands and its part of the close query.
 
 #include "app/MainFrm.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"

@@ -1,6 +1,6 @@
 #include "custom/MouseGesturePage.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"

@@ -6,6 +6,7 @@
 #include "favorites/FavoriteTree.h"
 #include "favorites/FolderCheck.h"
 #include "favorites/InputBox.h"
+#include "shell/BackgroundJobs.h"
 #include "favorites/frmFavorite.h"
 #include "util/IniFile.h"
 #include "util/uSub.h"
@@ -71,7 +72,7 @@ TFavorites::TFavorites(TFavoriteHost host, QObject *parent) : QObject(parent), F
     FStore = new TFavoriteStore(this);
     FStore->setObjectName(QStringLiteral("FavoriteStore"));
     FCheck = new TFavoriteFolderCheck(this);
-    FJobs = new TBackgroundJobs(this);
+    FJobs = std::make_unique<TBackgroundJobs>(this);
     connect(FCheck, &TFavoriteFolderCheck::checked, this, &TFavorites::ApplyFolderState);
 
     QAction *fav = FHost.findCommand ? FHost.findCommand(QStringLiteral("mnuFav2")) : nullptr;

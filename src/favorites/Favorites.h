@@ -21,11 +21,13 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
 class QWidget;
+class TBackgroundJobs;
 class TFavTreeView;
 class TFavoriteFolderCheck;
 class TFavoriteStore;
@@ -137,5 +139,5 @@ private:
     int FTreePopupFixed = 0;
     bool FListing = false;
     int FListingSerial = 0;
-    class TBackgroundJobs *FJobs = nullptr;
+    std::unique_ptr<TBackgroundJobs> FJobs; // listings of the tree pop-up's sub-folders
 };

@@ -1,6 +1,6 @@
 #include "favorites/frmFavorite.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "favorites/FavoriteBuild.h"
 #include "shell/BackgroundJobs.h"
 #include "util/PathText.h"
@@ -193,7 +193,7 @@ TfrmFavorite::TfrmFavorite(QWidget *parent, const TRecordList &list, const QStri
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
-    FJobs = new TBackgroundJobs(this);
+    FJobs = std::make_unique<TBackgroundJobs>(this);
 
     FavTree = new TOrganizerTree(this);
     edtTitle = new QLineEdit(this);

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -135,6 +136,6 @@ private:
 
     QString FBaseDir;
     std::function<QStringList()> FTabPaths;
-    TBackgroundJobs *FJobs = nullptr;
+    std::unique_ptr<TBackgroundJobs> FJobs;
     friend class TOrganizerTree;
 };

@@ -251,25 +251,6 @@ void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_
     MeasureAt(AT_FDCWD, path, size, stop, progress);
 }
 
-int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
-{
-    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
-    // No RENAME_NOREPLACE on this file system: link() refuses a taken name.
-    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
-        if (::unlinkat(fromDir, from.constData(), 0) == 0) return 0;
-        err = errno;
-        ::unlinkat(toDir, to.constData(), 0);
-        return err;
-    }
-    if (errno == EEXIST) return EEXIST;
-    struct stat st;
-    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
-}
-
 QByteArray KeepBothName(int dirfd, const QByteArray &name)
 {
     struct stat st;

@@ -365,9 +365,6 @@ struct TTreeSize
 void MeasureTreeSize(const QByteArray &path, TTreeSize &size, const std::atomic_bool *stop = nullptr,
                      const std::function<void(const TTreeSize &)> &progress = {});
 
-// renameat2 with RENAME_NOREPLACE; where the file system lacks it, link +
-// unlink (or a checked rename for folders). 0 or an errno value.
-int RenameAtNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to);
 // "name (2).ext", "name (3).ext", ... : the first that is free in dirfd.
 QByteArray KeepBothName(int dirfd, const QByteArray &name);
 // True for the name of a temporary file of this engine.

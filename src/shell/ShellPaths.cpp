@@ -1,8 +1,6 @@
-// Helpers of util/uSub.h that go through the namespace: they live with the
-// namespace, so that util does not depend on shell.
+#include "shell/ShellPaths.h"
 
 #include "shell/ItemID.h"
-#include "util/uSub.h"
 
 #include <QDir>
 

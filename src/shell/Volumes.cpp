@@ -269,7 +269,7 @@ QString VolumeLabelOf(quint64 deviceNumber, const QByteArray &device, const QStr
     return labels.first();
 }
 
-// The two label helpers of util/uSub.h.
+// The label helpers.
 
 QString GetVolumeLabel(const QString &root)
 {

@@ -68,8 +68,13 @@ QStringList DriveEntriesOf(const QList<TVolume> &volumes);
 QStringList DriveEntries();
 // True for file-system types reached over the network.
 bool IsNetworkFsType(const QByteArray &fsType);
-// GetVolumeLabel and VolumeLabelFrom of util/uSub.h are answered from this
-// table as well.
+// Label of the volume mounted exactly at the root (trailing "/" optional):
+// the name of the /dev/disk/by-label link that points at the mount's
+// device. Empty when the root is no mount point or the volume has no label.
+QString GetVolumeLabel(const QString &root);
+// The same from given inputs, for tests: the text of a mountinfo file and
+// the folder holding the label links.
+QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir);
 //
 // Display name: "<label> (<mount point>)" for a local volume with a label;
 // otherwise "/" is "ルート (/)" and others "<last component> (<mount point>)".

@@ -1,6 +1,6 @@
 #include "tabs/TabCaption.h"
 
-#include "app/TypeIni.h"
+#include "base/TypeIni.h"
 #include "util/CStrFunc.h"
 #include "util/RecordList.h"
 #include "util/RecordListX.h"

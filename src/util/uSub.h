@@ -27,25 +27,8 @@ QString GetSystemDir();      // "/usr/bin"
 QString GetTempDir();        // QDir::tempPath() with a trailing "/"
 QString GetQuickLaunchDir(); // ~/.local/share/applications/ (XDG data home); empty when unknown
 
-// The three helpers below need the mount table or the namespace: they are
-// defined in shell/ (Volumes.cpp, ShellPaths.cpp), so that util does not
-// depend on shell.
-//
-// Label of the volume mounted exactly at the root (trailing "/" optional):
-// the name of the /dev/disk/by-label link that points at the mount's
-// device. Empty when the root is no mount point or the volume has no label.
-QString GetVolumeLabel(const QString &root);
-// The same from given inputs, for tests: the text of a mountinfo file and
-// the folder holding the label links.
-QString VolumeLabelFrom(const QString &root, const QByteArray &mountInfo, const QString &labelDir);
-
-// The file-system path of a path text through the namespace (PathToItemID,
-// then ItemIDToPath): absolute, "." and ".." taken out by the text (links are
-// kept, as the user named them), no trailing "/". A relative text counts
-// from the current folder. Empty for an empty text, a path that does not
-// exist and names outside the file system (trash:///). It asks the file
-// system, which can block on a dead network mount.
-QString NormalizeShellPath(const QString &path);
+// The helpers that need the mount table or the namespace (the volume label,
+// NormalizeShellPath) live in shell/: Volumes.h and ShellPaths.h.
 
 // FILETIME: 100-nanosecond ticks since 1601-01-01 UTC in two 32-bit halves.
 struct FileTime

@@ -4,7 +4,8 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
+#include "common/TestWait.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileList.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -33,34 +34,18 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 struct MainFormBrowse : ::testing::Test
 {
     QTemporaryDir base, folder;
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    TMsgBoxHandler previous;
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &messages = boxes.texts;
+    QMessageBox::StandardButton &answer = boxes.answer;
     std::unique_ptr<TMainForm> form;
 
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid() && folder.isValid());
-        previous =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                messages << text;
-                return answer;
-            });
+        answer = QMessageBox::Ok;
         for (const char *name : {"a.txt", "b.txt"}) {
             QFile f(folder.path() + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -69,7 +54,7 @@ struct MainFormBrowse : ::testing::Test
         QDir(folder.path()).mkdir("sub");
         form = std::make_unique<TMainForm>(base.path() + "/", QStringList{folder.path()});
         form->show();
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return form->isVisible() && !form->ShellListViewEx->IsBusy()
                    && form->ShellListViewEx->FileList()->Count() == 3;
         }));
@@ -78,7 +63,6 @@ struct MainFormBrowse : ::testing::Test
     {
         if (form) form->ShellListViewEx->FileList()->SetEnumerationProbe({});
         form.reset();
-        SetMsgBoxHandler(previous);
     }
     QString Panel(int i) const { return form->ShellStatusBar->PanelText(i); }
 };
@@ -105,14 +89,14 @@ TEST_F(MainFormBrowse, StartFolderAddressBoxTitleAndStatus)
     // ignored, a display name shows its folder.
     form->cmbDrive->setEditText(folder.path() + "/sub");
     QTest::keyClick(form->cmbDrive->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return !list->IsBusy() && list->Path() == folder.path() + "/sub"; }));
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == folder.path() + "/sub"; }));
     EXPECT_EQ(form->ApplicationTitle(), folder.path() + "/sub - Brellin");
     form->ShowFolderText(folder.path() + "/missing");
     form->ShowFolderText("");
     EXPECT_EQ(list->Path(), folder.path() + "/sub");
     EXPECT_TRUE(messages.isEmpty());
     form->ShowFolderText("ごみ箱");
-    ASSERT_TRUE(WaitFor([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     EXPECT_EQ(form->ApplicationTitle(), "ごみ箱 - Brellin");
     EXPECT_FALSE(form->DirMonitor->Active());
     EXPECT_EQ(Panel(1), ""); // no path, no sizes
@@ -183,12 +167,12 @@ TEST_F(MainFormBrowse, ListBackgroundMenu)
     deep.close();
     item("mnuListGetFileList")->trigger();
     const QString all = folder.path() + "/a.txt\r\n" + folder.path() + "/b.txt\r\n" + folder.path() + "/sub/c.txt\r\n";
-    EXPECT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == all; }))
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::clipboard()->text() == all; }))
         << QApplication::clipboard()->text().toStdString();
 
     // A folder without a path: nothing that needs one.
     form->ShowFolderText("ごみ箱");
-    ASSERT_TRUE(WaitFor([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     Q_EMIT menu->aboutToShow();
     for (const char *name : {"mnuListAdjustWidth", "mnuListCreate", "mnuListCopy", "mnuListGetFileList"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;

@@ -2,13 +2,13 @@
 // in-place rename and of a new folder, what follows each command of the
 // merged context menu, and closing the window while a copy runs.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ShellFolderItem.h"
@@ -41,11 +41,6 @@ protected:
         ::mkdir((FRoot + "/base").constData(), 0755);
         WriteBytes(FWork + "/a.txt", "alpha");
         WriteBytes(FWork + "/b.txt", "beta");
-        FOldBox =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                FBoxes.append(text);
-                return FBoxAnswer;
-            });
         ClearUndo();
         form = std::make_unique<TMainForm>(DecodeFileName(FRoot + "/base/"), QStringList{DecodeFileName(FWork)});
         form->show();
@@ -59,7 +54,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetMsgBoxHandler(FOldBox);
         QApplication::clipboard()->clear();
         ClearUndo();
         PrivateHomeTest::TearDown();
@@ -118,9 +112,9 @@ protected:
     }
 
     QByteArray FWork;
-    QStringList FBoxes;
-    QMessageBox::StandardButton FBoxAnswer = QMessageBox::Yes;
-    TMsgBoxHandler FOldBox;
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &FBoxes = boxes.texts;
+    QMessageBox::StandardButton &FBoxAnswer = boxes.answer;
     std::unique_ptr<TMainForm> form;
     TShellListViewEx *list = nullptr;
     TShellTreeViewEx *tree = nullptr;

@@ -1,12 +1,13 @@
 #include "app/MainFrm.h"
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
-#include "app/RunningProgram.h"
 #include "app/SingleInstance.h"
+#include "common/FullDisk.h"
+#include "common/MsgBoxCatcher.h"
+#include "common/RunningProgram.h"
+#include "common/TestWait.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
-#include "util/FullDisk.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
 
@@ -32,36 +33,14 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the deadline passes.
-template <typename F> bool WaitFor(F done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 struct MainFormFixture : ::testing::Test
 {
     QTemporaryDir dir;
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TMsgBoxHandler previous;
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &messages = boxes.texts;
+    QMessageBox::StandardButton &answer = boxes.answer;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        previous =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                messages << text;
-                return answer;
-            });
-    }
-    void TearDown() override { SetMsgBoxHandler(previous); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     QString Base() const { return dir.path() + "/"; }
 
@@ -74,7 +53,7 @@ struct MainFormFixture : ::testing::Test
     static void Show(TMainForm &form)
     {
         form.show();
-        WaitFor([&] { return form.isVisible(); });
+        WaitUntil([&] { return form.isVisible(); });
         QCoreApplication::processEvents();
     }
 
@@ -229,7 +208,7 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         auto form = MakeForm();
         Show(*form);
         form->showMaximized();
-        WaitFor([&] { return form->isMaximized(); });
+        WaitUntil([&] { return form->isMaximized(); });
         form->close();
     }
     // The file keeps the geometry written while the window was normal.
@@ -249,12 +228,12 @@ TEST_F(MainFormFixture, ClosingMaximizedKeepsTheNormalGeometry)
         auto form = MakeForm();
         Show(*form);
         form->showNormal();
-        WaitFor([&] { return !form->isMaximized(); });
+        WaitUntil([&] { return !form->isMaximized(); });
         form->resize(700, 500);
         form->move(30, 40);
         QCoreApplication::processEvents();
         form->showMaximized();
-        WaitFor([&] { return form->isMaximized(); });
+        WaitUntil([&] { return form->isMaximized(); });
         form->close();
     }
     expectKept("resized, then maximized");
@@ -374,7 +353,7 @@ TEST_F(MainFormFixture, LoadedBandLayoutIsWrittenBackAtOnce)
     Show(*form);
     form->tBarDrive->addAction("/");
     form->tBarLink->addAction("リンク");
-    ASSERT_TRUE(WaitFor([&] { return form->tBarDrive->isVisible() && form->tBarLink->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->tBarDrive->isVisible() && form->tBarLink->isVisible(); }));
     WriteIni(ini, {{"DefaultForm", "CoolBarID0", "4"},
                    {"DefaultForm", "CoolBarID1", "2"},
                    {"DefaultForm", "CoolBarID2", "1"},
@@ -465,7 +444,7 @@ TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
     // A bar filled at run time shows once it has a button.
     EXPECT_FALSE(form->tBarDrive->isVisible());
     form->tBarDrive->addAction("/");
-    EXPECT_TRUE(WaitFor([&] { return form->tBarDrive->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return form->tBarDrive->isVisible(); }));
 }
 
 TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
@@ -473,7 +452,7 @@ TEST_F(MainFormFixture, MenuKeysWorkAlsoForTheHiddenMenu)
     auto form = MakeForm();
     Show(*form);
     form->activateWindow();
-    WaitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000);
+    WaitUntil([&] { return QApplication::activeWindow() == form.get(); }, 5000);
     if (QApplication::activeWindow() != form.get()) GTEST_SKIP() << "the platform does not activate windows";
     form->ShellListViewEx->setFocus();
 
@@ -517,7 +496,7 @@ TEST_F(MainFormFixture, TerminationSignalsWriteTheOptionFile)
         program.setProcessEnvironment(env);
         program.start(BRELLIN_EXE, {"-new"});
         ASSERT_TRUE(program.waitForStarted(30000));
-        ASSERT_TRUE(WaitFor([&] { return CatchesSignal(program.processId(), sig); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return CatchesSignal(program.processId(), sig); }, 30000));
         ::kill(program.processId(), sig);
         ASSERT_TRUE(program.waitForFinished(30000)) << sig;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << sig;
@@ -558,7 +537,7 @@ TEST_F(MainFormFixture, SettingsFilesThatAreNoRegularFilesDoNotStallTheStart)
         program.setProcessEnvironment(ProgramEnvironment(base.path()));
         program.start(BRELLIN_EXE, {"-new"});
         ASSERT_TRUE(program.waitForStarted(30000));
-        EXPECT_TRUE(WaitFor([&] { return CatchesSignal(program.processId(), SIGTERM); }, 30000)) << kind;
+        EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(program.processId(), SIGTERM); }, 30000)) << kind;
         ::kill(program.processId(), SIGTERM);
         if (!program.waitForFinished(30000)) {
             program.kill();
@@ -625,7 +604,7 @@ TEST_F(MainFormFixture, SecondStartHandsOverRawArgumentBytes)
     second.setProcessEnvironment(env);
     second.start("sh",
                  {"-c", "exec \"$0\" \"$(printf '%s/bad\\377\\376name' \"$1\")\" plain", BRELLIN_EXE, dir.path()});
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     ::rmdir(raw.constData()); // QTemporaryDir cannot name it
     ASSERT_EQ(received.size(), 2);
@@ -650,7 +629,7 @@ TEST_F(MainFormFixture, SecondStartHandsItsArgumentsToTheRunningProgram)
     first.setProcessEnvironment(env);
     first.start(BRELLIN_EXE, QStringList());
     ASSERT_TRUE(first.waitForStarted(30000));
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(marker); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 30000));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -660,7 +639,7 @@ TEST_F(MainFormFixture, SecondStartHandsItsArgumentsToTheRunningProgram)
 
     QByteArray log;
     const QByteArray wanted = "OpenHandedOverPath: -NEW";
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             first.waitForReadyRead(20);
             log += first.readAllStandardError();

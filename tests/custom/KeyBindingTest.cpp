@@ -3,7 +3,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "custom/CommandSet.h"
 #include "custom/MouseGesturePage.h"
 #include "custom/ReportList.h"
@@ -221,8 +221,7 @@ template <typename Dialog, typename F> void OnNextDialog(F work)
 TEST_F(KeyBindingFixture, TheKeyDialogWritesAndAppliesItsKeys)
 {
     auto form = Shown();
-    TMsgBoxHandler previous = SetMsgBoxHandler(
-        [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    auto yes = std::make_unique<TMsgBoxCatcher>();
     OnNextDialog<TfrmEditShortCut>([](TfrmEditShortCut *d) {
         for (int r = 0; r < d->RowCount(); ++r) {
             if (d->RowText(r, TfrmEditShortCut::colName) == "mnuTabNew") d->SetRowKey(r, "Ctrl+9");
@@ -231,7 +230,7 @@ TEST_F(KeyBindingFixture, TheKeyDialogWritesAndAppliesItsKeys)
         d->btnOK->click();
     });
     form->FindCommand("mnuSettingKey")->trigger();
-    SetMsgBoxHandler(previous);
+    yes.reset();
 
     EXPECT_TRUE(form->m_TypeIni.ShortCut);
     EXPECT_EQ(Key(*form, "mnuTabNew"), "Ctrl+9");
@@ -256,8 +255,7 @@ TEST_F(KeyBindingFixture, TheOptionsGesturePageSwitchesGesturesOn)
 {
     auto form = Shown();
     EXPECT_FALSE(form->mgList->IsHooked());
-    TMsgBoxHandler previous = SetMsgBoxHandler(
-        [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    auto yes = std::make_unique<TMsgBoxCatcher>();
     OnNextDialog<QDialog>([](QDialog *d) {
         auto *page = d->findChild<TMouseGesturePage *>();
         ASSERT_NE(page, nullptr);
@@ -267,7 +265,7 @@ TEST_F(KeyBindingFixture, TheOptionsGesturePageSwitchesGesturesOn)
         d->findChild<QPushButton *>("btnOK")->click();
     });
     form->FindCommand("mnuSettingOption")->trigger();
-    SetMsgBoxHandler(previous);
+    yes.reset();
 
     EXPECT_TRUE(form->m_TypeIni.bIsMouseG_ON);
     EXPECT_TRUE(form->mgList->IsHooked());

@@ -2,7 +2,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "custom/TTKMouseGestures.h"
@@ -32,19 +32,9 @@ struct GesturePageFixture : ::testing::Test
     QMainWindow window;
     QObject handlers;
     TMainMenu menu{&window, &handlers};
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TMsgBoxHandler previous;
-
-    void SetUp() override
-    {
-        previous =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                messages << text;
-                return answer;
-            });
-    }
-    void TearDown() override { SetMsgBoxHandler(previous); }
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &messages = boxes.texts;
+    QMessageBox::StandardButton &answer = boxes.answer;
     QString Base() const { return dir.path() + "/"; }
     std::unique_ptr<TMouseGesturePage> Make(bool on = false)
     {

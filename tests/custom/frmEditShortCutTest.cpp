@@ -1,6 +1,6 @@
 #include "custom/frmEditShortCut.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "custom/CommandSet.h"
 #include "custom/ReportList.h"
 #include "util/IniFile.h"
@@ -18,19 +18,14 @@ namespace {
 struct KeyDialogFixture : ::testing::Test
 {
     QTemporaryDir dir;
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TMsgBoxHandler previous;
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &messages = boxes.texts;
+    QMessageBox::StandardButton &answer = boxes.answer;
     std::vector<std::unique_ptr<QAction>> actions;
     QList<QAction *> commands;
 
     void SetUp() override
     {
-        previous =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                messages << text;
-                return answer;
-            });
         TfrmEditShortCut::ResetSortState();
         Add("mnuFile", "ファイル(&F)", 0);
         Add("mnuFileChgName", "名前の変更(&M)...", 0x71);
@@ -38,7 +33,6 @@ struct KeyDialogFixture : ::testing::Test
         Add("mnuTabClose", "タブを閉じる(&C)", 0x4057);
         Add("mnuHdnUpDir", "一つ上のフォルダ", 0x08);
     }
-    void TearDown() override { SetMsgBoxHandler(previous); }
 
     void Add(const char *name, const char *caption, int key)
     {

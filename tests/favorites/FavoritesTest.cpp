@@ -4,7 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "custom/CommandSet.h"
 #include "favorites/FavoriteBuild.h"
 #include "favorites/FavoriteStore.h"

@@ -1,7 +1,7 @@
 // The favorites organizer: its insert, move, sort, delete and drop rules,
 // the files it loads and saves, and what OK hands back.
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "favorites/FavoriteBuild.h"
 #include "favorites/frmFavorite.h"
 #include "util/PathText.h"

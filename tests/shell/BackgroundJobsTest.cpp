@@ -1,5 +1,5 @@
 #include "shell/BackgroundJobs.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,5 +1,5 @@
 #include "shell/DirMonitor.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include <QDir>
 #include <QFile>

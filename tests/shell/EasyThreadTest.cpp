@@ -1,5 +1,5 @@
 #include "shell/EasyThread.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include <QCoreApplication>
 #include <QThread>

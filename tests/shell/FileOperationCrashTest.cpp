@@ -6,7 +6,7 @@
 // The test binary runs itself again as the child that gets killed
 // (FileOperationCrashChild.Run, which does nothing in a normal run).
 
-#include "FileTree.h"
+#include "common/FileTree.h"
 
 #include "shell/FileOperation.h"
 #include "util/PathText.h"

@@ -1,8 +1,8 @@
 // The file-operation engine on real temporary folders: copies and moves of
 // trees, conflicts, cancel, errors, trash and restore, undo, leftovers.
 
-#include "FileTree.h"
-#include "PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
 #include "shell/FileOperation.h"
 #include "shell/Trash.h"

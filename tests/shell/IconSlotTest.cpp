@@ -1,3 +1,4 @@
+#include "common/TestWait.h"
 #include "shell/IconCache.h"
 #include "shell/ItemID.h"
 #include "shell/ShellDataItem.h"
@@ -49,17 +50,6 @@ PItemIDList FileElement(const char *name)
     return MakeFsItemID(ikFile, d, QByteArray(name));
 }
 
-bool WaitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(IconSlot, FirstReadUnknownLaterReadFoundWithoutSecondLookup)
@@ -70,7 +60,7 @@ TEST(IconSlot, FirstReadUnknownLaterReadFoundWithoutSecondLookup)
     EXPECT_EQ(item.ImageIndex(), -1); // the lookup is still blocked after the short wait
     EXPECT_EQ(item.ImageIndex(), -1); // still running: no second lookup
     slow->release = true;
-    ASSERT_TRUE(WaitFor([&] { return item.ImageIndex() >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return item.ImageIndex() >= 0; }));
     EXPECT_EQ(item.ImageIndex(), 7);
     EXPECT_EQ(slow->calls.load(), 1);
 }
@@ -88,7 +78,7 @@ TEST(IconSlot, ItemMayGoAwayWhileItsLookupRuns)
     TShellDataItem again(FileElement("c"), folder);
     EXPECT_EQ(again.ImageIndex(), -1);
     slow->release = true;
-    ASSERT_TRUE(WaitFor([&] { return again.ImageIndex() >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return again.ImageIndex() >= 0; }));
     EXPECT_EQ(slow->calls.load(), 2);
 }
 

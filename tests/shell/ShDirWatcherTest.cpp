@@ -1,5 +1,5 @@
 #include "shell/ShDirWatcher.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "shell/ShFilesWatcher.h"
-#include "shell/TestWait.h"
+#include "common/TestWait.h"
 
 #include "util/PathText.h"
 

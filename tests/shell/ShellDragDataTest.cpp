@@ -1,5 +1,5 @@
 #include "shell/ShellDragData.h"
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
 #include "shell/ShellIDList.h"
 
 #include <QMimeData>

@@ -1,9 +1,9 @@
 #include "shell/ShellFileList.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 #include "shell/ListGuard.h"
-#include "shell/PrivateHome.h"
 #include "shell/ShFilesWatcher.h"
 #include "shell/ShellNamespace.h"
-#include "shell/TestWait.h"
 #include "util/PathText.h"
 
 #include <QElapsedTimer>

@@ -9,10 +9,10 @@
 // well: the undefined-behaviour sanitizer checks each new object type it
 // meets with a pipe and, given none, reports sound objects as having an
 // invalid vptr.
+#include "common/TestWait.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShDirWatcher.h"
 #include "shell/ShFilesWatcher.h"
-#include "shell/TestWait.h"
 
 #include <QDir>
 #include <QFile>

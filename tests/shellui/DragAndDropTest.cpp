@@ -3,9 +3,9 @@
 // file commands and cut look, and drops onto the list and the address combo
 // box arriving through the file-operation engine.
 
-#include "shell/PrivateHome.h"
-#include "shell/TestWait.h"
-#include "shellui/DropEvents.h"
+#include "common/DropEvents.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 
 #include "shell/ShellDragData.h"
 #include "shell/ShellIDList.h"

@@ -2,10 +2,10 @@
 // context menu's result codes, the command preconditions, the runner's
 // questions and the delete confirmation.
 
-#include "shell/FileTree.h"
-#include "shell/PrivateHome.h"
+#include "common/FileTree.h"
+#include "common/PrivateHome.h"
 
-#include "app/MsgBox.h"
+#include "common/MsgBoxCatcher.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
@@ -58,23 +58,17 @@ protected:
         ::mkdir(FDst.constData(), 0755);
         WriteBytes(FSrc + "/a.txt", "alpha");
         WriteBytes(FSrc + "/b\xff.bin", "beta");
-        FOldBox =
-            SetMsgBoxHandler([this](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
-                FBoxes.append(text);
-                return FBoxAnswer;
-            });
     }
     void TearDown() override
     {
-        SetMsgBoxHandler(FOldBox);
         SetFileQuestionDialog({});
         QApplication::clipboard()->clear();
         PrivateHomeTest::TearDown();
     }
     QByteArray FSrc, FDst;
-    QStringList FBoxes;
-    QMessageBox::StandardButton FBoxAnswer = QMessageBox::Yes;
-    TMsgBoxHandler FOldBox;
+    TMsgBoxCatcher boxes; // answers the message boxes
+    QStringList &FBoxes = boxes.texts;
+    QMessageBox::StandardButton &FBoxAnswer = boxes.answer;
 };
 
 TEST_F(FileCommandsTest, ClipboardFormatsReadBackAndPaste)

@@ -1,6 +1,6 @@
 #include "shell/ui/ShellComboBoxEx.h"
 
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
 

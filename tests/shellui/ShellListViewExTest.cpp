@@ -1,8 +1,8 @@
 #include "shell/ui/ShellListViewEx.h"
 
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 #include "shell/ShellFileItem.h"
-#include "shell/TestWait.h"
 #include "shell/ui/ShellListModel.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"

@@ -1,8 +1,8 @@
 // The tree and the file list linked: who follows whom.
 
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 #include "shell/ShellNamespace.h"
-#include "shell/TestWait.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/PathText.h"

@@ -1,8 +1,8 @@
 #include "shell/ui/ShellTreeViewEx.h"
 
-#include "shell/PrivateHome.h"
+#include "common/PrivateHome.h"
+#include "common/TestWait.h"
 #include "shell/ShellNamespace.h"
-#include "shell/TestWait.h"
 #include "shell/VolumeWatcher.h"
 #include "shell/Volumes.h"
 #include "shell/ui/ShellCtrlList.h"

@@ -5,15 +5,15 @@
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
-#include "app/MsgBox.h"
-#include "app/RunningProgram.h"
+#include "common/DropEvents.h"
+#include "common/MsgBoxCatcher.h"
+#include "common/RunningProgram.h"
+#include "common/TestWait.h"
 #include "shell/DirMonitor.h"
 #include "shell/ShellFileList.h"
-#include "shell/TestWait.h"
 #include "shell/Volumes.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
-#include "shellui/DropEvents.h"
 #include "tabs/TabLists.h"
 #include "tabs/TabSet.h"
 #include "tabs/TabStrip.h"
@@ -52,16 +52,9 @@ struct TabsFixture : ::testing::Test
 {
     QTemporaryDir dir;  // base folder
     QTemporaryDir tree; // folders to open
-    TMsgBoxHandler previous;
+    TMsgBoxCatcher boxes; // every question is answered with Yes
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid() && tree.isValid());
-        previous = SetMsgBoxHandler([](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) {
-            return QMessageBox::Yes;
-        });
-    }
-    void TearDown() override { SetMsgBoxHandler(previous); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid() && tree.isValid()); }
 
     QString Base() const { return dir.path() + "/"; }
     QString Folder(const QString &name)

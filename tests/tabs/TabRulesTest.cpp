@@ -1,7 +1,7 @@
 // Rules of the tab set, captions, colours, histories and list files,
 // without a window.
 
-#include "app/TypeIni.h"
+#include "base/TypeIni.h"
 #include "tabs/History.h"
 #include "tabs/TabCaption.h"
 #include "tabs/TabLists.h"

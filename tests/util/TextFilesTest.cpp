@@ -1,5 +1,5 @@
+#include "common/FullDisk.h"
 #include "util/ColorText.h"
-#include "util/FullDisk.h"
 #include "util/IniFile.h"
 #include "util/PathText.h"
 #include "util/TextFile.h"

@@ -1,5 +1,7 @@
 #include "util/uSub.h"
 
+#include "shell/ShellPaths.h"
+#include "shell/Volumes.h"
 #include "util/PathText.h"
 
 #include <QDir>

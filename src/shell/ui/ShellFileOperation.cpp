@@ -1,6 +1,6 @@
 #include "shell/ui/ShellFileOperation.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/FileOperation.h"
 #include "shell/ui/FileJobRunner.h"
 #include "util/PathText.h"

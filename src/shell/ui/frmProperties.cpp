@@ -1,6 +1,6 @@
 #include "shell/ui/frmProperties.h"
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "shell/FileOperation.h"
 #include "shell/OwnerLink.h"
 #include "util/PathText.h"

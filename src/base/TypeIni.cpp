@@ -1,4 +1,4 @@
-#include "app/TypeIni.h"
+#include "base/TypeIni.h"
 
 #include "util/IniFile.h"
 
