@@ -101,8 +101,8 @@ void SetFavoriteNodeIcon(QTreeWidgetItem *node, bool folder)
         return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirIcon) : icon;
     }();
     static const QIcon favoriteIcon = [] {
-        QIcon icon = QIcon::fromTheme(QStringLiteral("folder-bookmark"));
-        if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("bookmarks"));
+        QIcon icon = QIcon::fromTheme(QStringLiteral("user-bookmarks"));
+        if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("folder-bookmark"));
         return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon) : icon;
     }();
     node->setIcon(0, folder ? folderIcon : favoriteIcon);

@@ -2,6 +2,7 @@
 // real pointer and key events from xdotool reach the gesture recognizer and
 // the key bindings the way a user's do.
 
+#include "common/RunningProgram.h"
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
@@ -17,14 +18,6 @@
 
 #ifdef BRELLIN_EXE
 namespace {
-
-QString Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
 
 template <typename F> bool Until(F done, int timeoutMs = 15000)
 {

@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Whether the process has installed its own handler for `sig`.
 inline bool CatchesSignal(qint64 pid, int sig)
@@ -18,4 +20,13 @@ inline bool CatchesSignal(qint64 pid, int sig)
         }
     }
     return false;
+}
+
+// Runs xdotool (tests in a real X session) and returns what it printed.
+inline QString Xdo(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }

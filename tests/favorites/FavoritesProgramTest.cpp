@@ -3,11 +3,12 @@
 // it is an item of the favorites menu (its key, bound by its generated name,
 // opens it).
 
+#include "common/RunningProgram.h"
+#include "common/TestWait.h"
 #include "util/IniFile.h"
 #include "util/TextFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,25 +20,6 @@
 
 #ifdef BRELLIN_EXE
 namespace {
-
-QString Xdo(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-template <typename F> bool Until(F done, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 struct FavoritesProgram : ::testing::Test
 {
@@ -77,7 +59,7 @@ struct FavoritesProgram : ::testing::Test
         program.start(BRELLIN_EXE, QStringList{"-new"} + args);
         ASSERT_TRUE(program.waitForStarted(30000));
         const QString pid = QString::number(program.processId());
-        ASSERT_TRUE(Until(
+        ASSERT_TRUE(WaitUntil(
             [&] {
                 window = Xdo({"search", "--onlyvisible", "--pid", pid, "--name", "^Brellin$"}).section('\n', 0, 0);
                 return !window.isEmpty();
@@ -104,12 +86,18 @@ TEST_F(FavoritesProgram, CtrlDAddsTheShownFolderKeptAcrossARestart)
     ASSERT_TRUE(QDir().mkpath(shown));
     ASSERT_TRUE(QDir().mkpath(other));
     Start({shown});
-    const int before = int(Windows().size());
+    const QStringList before = Windows();
     Xdo({"key", "--window", window, "--clearmodifiers", "ctrl+d"});
-    ASSERT_TRUE(Until([&] { return int(Windows().size()) > before; })) << "no title box";
-    QThread::msleep(300);
+    QString box;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString &w : Windows())
+            if (!before.contains(w)) box = w;
+        return !box.isEmpty();
+    })) << "no title box";
+    QThread::msleep(500);
+    Xdo({"windowfocus", "--sync", box});
     Xdo({"key", "Return"}); // the title as preset: the folder's path
-    ASSERT_TRUE(Until([&] { return int(Windows().size()) == before; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Windows().contains(box); }));
     Stop();
 
     // The defaults ("リンク" and its folders), then the new favorite at the
