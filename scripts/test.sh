@@ -9,17 +9,18 @@
 #       the test that caused it
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# No folder of src/ includes a folder above it.
+# No folder of src/ includes a folder above it; the lines this branch
+# changed are in format (nothing is checked without a main branch).
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${1:-}" = "--asan" ]; then
   shift
   bash scripts/deps.sh
   dir=build-asan
+  # The flags are those of the "asan" preset (CMakePresets.json).
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIN_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --preset asan >/dev/null
   fi
   cmake --build "$dir" -j"$jobs"
   # Leaks are not checked: Qt and the platform libraries keep caches for the

@@ -173,6 +173,7 @@ void TMainForm::BuildControls()
 {
     resize(800, 600);
     setIconSize(QSize(16, 16));
+    BuildNavigation(); // the parts every view connects to
 
     m_mainMenu = new TMainMenu(this, this);
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShow")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);

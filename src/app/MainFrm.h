@@ -16,7 +16,6 @@
 
 #include "base/TypeIni.h"
 #include "shell/ItemID.h"
-#include "tabs/History.h"
 #include "util/RecordListX.h"
 
 #include <QDateTime>
@@ -50,6 +49,8 @@ class TShellStatusBar;
 struct TShellListDrawState;
 class TMainMenu;
 class TMemIniFile;
+class TNavigator;
+class TTabController;
 class TShellTreeNode;
 class TShellTreeViewEx;
 class TTTKMouseGestures;
@@ -113,12 +114,8 @@ public:
     const QStringList &Arguments() const { return m_args; }
 
     QString m_sRootDir = QStringLiteral("/"); // used when a tab has no path
-    QDateTime m_timeStart;
     bool m_bDestroy = false; // set when shutdown begins
     bool m_bCreate = false;  // set at the end of the first show
-    int m_iDragOverNum = -1;
-    QPoint m_Pos;
-    bool m_bDblClick = false;
     QString m_sOpenDir;
     // Heights of controls that the pane subsystems own; kept here so the
     // layout keys survive until those controls apply them.
@@ -179,28 +176,32 @@ public:
     void ApplyOptions();
     // Receiver of the single-instance hand-over.
     void OpenHandedOverPath(const QString &path);
-    QStringList m_HandedOverPaths;
 
     // ----- Tabs and navigation (MainFrmTabs.cpp) -----
-    TTabSet *m_TabSet = nullptr;     // the tab path list; strip, pane and menu follow it
+    // The navigation owner: the folder shown, back and forward, the folder
+    // history (browse/Navigator.h). The tab controller decides the tab
+    // commands (browse/TabController.h).
+    TNavigator *Navigator() const { return m_Navigator; }
+    TTabController *Tabs() const { return m_Tabs; }
+    // The entry point for every feature that opens a folder (a path, "~/...",
+    // or the display name of a folder without a path): in a tab of its own
+    // (or the tab that has it already), or in the active tab, where the
+    // ChangeOpenTab option may still give it a tab of its own.
+    void OpenFolder(const QString &path, bool inNewTab);
+    // The tab set: the tab path list; the strip, the pane and the menu follow it.
+    TTabSet *TabSet() const { return m_TabSet; }
     QListWidget *lstTab = nullptr;   // "タブ" page: one entry per tab
-    TTabDropRules *m_TabPaneDrop = nullptr; // files dragged over lstTab
     QListWidget *lstHist = nullptr;  // "フォルダ履歴" page
     QListWidget *lstClose = nullptr; // "閉じた履歴" page
-    QMenu *TabPopupMenu = nullptr;   // context menu of a tab
-    QMenu *mnuTabEx = nullptr;       // menu of the band around the strip
-    TFolderHistory m_FolderHistory;
-    TClosedTabs m_ClosedTabs;
     TRecordListX m_recTabColor;
     // The favorites the captions take titles from; the favorites code sets it.
     const TRecordList *m_pFavorites = nullptr;
     TFavorites *m_Favorites = nullptr; // favorites menu, tree and organizer (MainFrmFavorites.cpp)
-    QStringList m_DirList; // folders of the tabs created at the first show
 
     // Opens a folder in a tab (or activates its tab); empty = the root folder.
     void OpenTab(const QString &path);
     void OpenTabByIdList(const TItemID *idList);
-    // Shows a tab path in the tree and list without touching the tab set.
+    // Shows a tab path (or an address box text) in the active tab.
     void ShowFolder(const QString &path);
     void CloseTabAt(int index);
     void RefreshCurrentFolder();
@@ -209,26 +210,14 @@ public:
     // Selects the list's entry of that caption (once listed) and starts
     // renaming it in place; the list only takes the focus when none matches.
     void SelectNewItemForRename(const QString &name);
-    // A change of the folder shown by the views (the tree's change event):
-    // writes it into the active tab, the title, the histories.
-    void FolderShown(const QString &path);
-    QString CurrentFolder() const { return m_sCurrentDir; }
-    // Any folder change that is not a tab's own (up, back, history, ...):
-    // with ChangeOpenTab it goes to a tab of its own.
-    void ChangeFolder(const QString &path);
-    void SetTabColour(const QString &path);
-    void UpdateStripHeight();
-    void ApplyTabOptions();
+    // The tab path of the folder shown (the navigator's).
+    QString CurrentFolder() const;
     // Where pop-ups of keyboard commands open: the window's centre, 100
     // pixels above the middle, in screen coordinates.
     QPoint KeyPopupPoint() const;
     // Appends the entries of a list file as tabs; false when it is missing.
     bool AppendTabsFromFile(const QString &fileName);
     void ActivateTab(int index); // makes it active and shows it
-    // The point of the last mouse press over the strip (strip coordinates).
-    int TabUnderMouseDown() const;
-    // Runs a tab mouse action (ListMouseRUp/ListMouseMUp/ListDblClick values).
-    void RunTabMouseAction(int action, const QPoint &pos, bool doubleClick);
     // How a new window is started; tests replace it. `placement` is the
     // frame geometry the new window takes ("x,y,width,height"), handed to
     // it in BRELLIN_WINDOW_GEOMETRY. Returns whether it started.
@@ -269,24 +258,10 @@ public:
     void ApplyMouseGestureOption(bool wasOn);
 
     // ----- Close query (MainFrmClose.cpp) -----
-    // Each answers whether its control may close now; unset counts as yes.
-    std::function<bool()> TreeCanClose;
-    std::function<bool()> ListCanClose;
-    bool CanClose() const;
     // The question asked when the window closes during a copy or move.
     static QString FileJobsRunningText();
-    // Drop the work that keeps the control busy (a listing stuck on a dead
-    // mount); the close query offers it. Unset: nothing to cancel.
-    std::function<void()> TreeCancelWork;
-    std::function<void()> ListCancelWork;
 
     // ----- Browsing (MainFrmBrowse.cpp) -----
-    // The tree's change event: the folder now shown. Writes the address box,
-    // the application title and the folder monitor.
-    void ShellTreeViewExChange(PCItemIDList absolute);
-    // The address box's text (a path, "~/...", or a display name such as
-    // "ごみ箱") shown in the list; an unknown path is ignored.
-    void ShowFolderText(const QString &text);
     // The status panels after a refill and after a selection change.
     void UpdateListStatus();
     void UpdateSelStatus(qint64 selSize);
@@ -299,7 +274,8 @@ public:
     // Whether the node is drawn ghosted (cut to the clipboard).
     bool IsTreeNodeGhosted(const TShellTreeNode *node) const;
 
-public Q_SLOTS:
+private Q_SLOTS:
+    // Menu commands: the main menu connects them by name.
     void mnuSettingKeyClick();
     void mnuSettingOptionClick();
     void mnuFileExitClick();
@@ -346,6 +322,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend struct TMainFormTestAccess; // tests/common/MainFormAccess.h
+    // Window state of the tab strip and the tab commands.
+    QDateTime m_timeStart;
+    int m_iDragOverNum = -1;
+    QPoint m_Pos;
+    bool m_bDblClick = false;
+    QStringList m_HandedOverPaths;
+    TTabDropRules *m_TabPaneDrop = nullptr; // files dragged over lstTab
+    QMenu *TabPopupMenu = nullptr;          // context menu of a tab
+    QMenu *mnuTabEx = nullptr;              // menu of the band around the strip
+    QStringList m_DirList;                  // folders of the tabs created at the first show
+    void SetTabColour(const QString &path);
+    void UpdateStripHeight();
+    void ApplyTabOptions();
+    // The point of the last mouse press over the strip (strip coordinates).
+    int TabUnderMouseDown() const;
+    // Runs a tab mouse action (ListMouseRUp/ListMouseMUp/ListDblClick values).
+    void RunTabMouseAction(int action, const QPoint &pos, bool doubleClick);
+    // Whether the tree and the list may close now.
+    bool CanClose() const;
+    // Drops the work that keeps the tree or the list busy (a listing stuck on
+    // a dead mount); the close query offers it.
+    void CancelBusyWork();
     void BuildControls();
     void CreateKeysAndGestures(); // MainFrmKeys.cpp, with the controls
     void StartKeysAndGestures();  // MainFrmKeys.cpp, at the end of creation
@@ -396,6 +395,7 @@ private:
     void UpdateToolBarVisibility();
     void UpdateCustomBarVisibility();
     // MainFrmTabs.cpp
+    void BuildNavigation();
     void BuildTabs();
     void BuildTabPanes();
     void BuildTabMenus();
@@ -427,17 +427,15 @@ private:
     void s_SetTabDropMode();
     void CloseActiveTab();
     void CloseOthers(int keep);
-    // Back (forward) to the entry at menu position menuPos, 0 = one step.
-    void NavigateBackForward(bool back, int menuPos);
     void UpdateBackForwardButtons();
-    // The tree's change delay of the settings (0 until the first show).
-    int TreeChangeDelay() const { return m_bCreate ? m_TypeIni.TreeViewChangeDelay : 0; }
+    // What every view shows when the navigator changed the folder.
+    void FolderChanged(PCItemIDList folder);
     void NewWindow();
     void PlaceFrame(const QRect &frame);
     void TakePlacementFromStarter();
-    QString m_sCurrentDir;     // the folder the views show
-    bool m_bTabDriven = false; // the folder change comes from the tab set
-    void ShowTabFolder(const QString &path);
+    TNavigator *m_Navigator = nullptr;
+    TTabController *m_Tabs = nullptr;
+    TTabSet *m_TabSet = nullptr;
     // SelectItemByCaption/FocusItemByCaption wait for the listing.
     QString m_sPendingCaption;
     bool m_bPendingSelect = false;

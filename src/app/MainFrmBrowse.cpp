@@ -7,6 +7,7 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "base/MsgBox.h"
+#include "browse/Navigator.h"
 #include "shell/DirMonitor.h"
 #include "shell/FileOperation.h"
 #include "shell/ShellFileItem.h"
@@ -61,22 +62,6 @@ QColor ColorOf(TColor color, const QPalette &palette)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-// Display names the address box understands besides paths.
-int SpecialFolderOfName(const QString &name)
-{
-    static const struct
-    {
-        const char16_t *name;
-        int csidl;
-    } kNames[] = {
-        {u"マイ コンピュータ", csidlDrives}, {u"コンピューター", csidlDrives}, {u"マイ ネットワーク", csidlNetwork},
-        {u"ネットワーク", csidlNetwork},     {u"ごみ箱", csidlBitBucket},
-    };
-    for (const auto &n : kNames)
-        if (name == QString::fromUtf16(n.name)) return n.csidl;
-    return csidlDesktop;
-}
-
 } // namespace
 
 void TMainForm::BuildBrowse()
@@ -98,20 +83,14 @@ void TMainForm::BuildBrowse()
             });
     connect(list, &TShellListViewEx::OnCustomDrawItem, this,
             [this](QObject *, int row, TShellListDrawState &state, bool &, bool &) { s_ListDrawItem(row, state); });
-    // Until a tree is linked the list drives the window itself; with a tree
-    // the tree's change event does.
-    connect(list, &TShellListViewEx::folderActivated, this, [this] {
-        if (!ShellListViewEx->ShellTreeView()) ShellTreeViewExChange(ShellListViewEx->NameSpace());
-    });
+    // A folder opened in the list is asked of the navigator.
+    list->SetFolderRequest([this](PCItemIDList folder) { m_Navigator->Navigate(folder, TNavOrigin::ListActivation); });
     connect(list, &TShellListViewEx::renameFailed, this, [this](const QString &name, int error) {
         MsgBox(this, QMessageBox::Warning, RenameFailedText(name, error));
     });
     BuildViewPopup();
     connect(list, &TShellListViewEx::popupRequested, this, [this](QPoint at) { ViewPopup->popup(at); });
     m_mainMenu->SetHandler(QStringLiteral("mnuHdnRPopup"), [this] { ViewPopup->popup(QCursor::pos()); });
-
-    ListCanClose = [this] { return !ShellListViewEx->IsBusy(); };
-    ListCancelWork = [this] { ShellListViewEx->CancelRefill(); };
 
     // The file list's actions (file commands, sorts, view styles, selection)
     // work on this list; their rules keep them enabled and checked.
@@ -125,9 +104,11 @@ void TMainForm::BuildBrowse()
     connect(m_mainMenu->FindMenu(QStringLiteral("mnuShowSort")), &QMenu::aboutToShow, this, &TMainForm::SyncViewChecks);
 
     // The address box: a pick or Enter shows the folder.
-    connect(cmbDrive, &QComboBox::activated, this, [this](int index) { ShowFolder(cmbDrive->itemText(index)); });
+    connect(cmbDrive, &QComboBox::activated, this,
+            [this](int index) { m_Navigator->NavigateText(cmbDrive->itemText(index), TNavOrigin::AddressBox); });
     if (QLineEdit *edit = cmbDrive->lineEdit())
-        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowFolder(cmbDrive->currentText()); });
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this] { m_Navigator->NavigateText(cmbDrive->currentText(), TNavOrigin::AddressBox); });
 
     // The folder monitor: off until the first show connects it.
     DirMonitor = new TDirMonitor(this);
@@ -194,51 +175,23 @@ void TMainForm::ApplyFirstShowFonts()
         if (widget) widget->setFont(itemFont);
 }
 
-void TMainForm::ShowFolderText(const QString &text)
+void TMainForm::FolderChanged(PCItemIDList folder)
 {
-    QString path = text.trimmed();
-    if (path.isEmpty()) return;
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) path = QDir::homePath() + path.mid(1);
-    PItemIDList id = nullptr;
-    if (path.startsWith(QLatin1Char('/'))) {
-        // A path that names no folder is ignored, as a folder that cannot be
-        // shown; the box keeps the text so it can be corrected.
-        if (!IsFolderPath(path) || !PathToItemID(QDir::cleanPath(path), id)) return;
-    } else {
-        id = SpecialFolderItemID(SpecialFolderOfName(path));
-        if (!id) return;
-    }
-    if (TShellTreeViewEx *tree = ShellListViewEx->ShellTreeView()) {
-        // The list follows the tree, whose change event comes back here.
-        tree->SetNameSpace(id);
-    } else {
-        ShellListViewEx->SetNameSpace(id);
-        ShellTreeViewExChange(id);
-    }
-    FreeItemID(id);
-}
-
-void TMainForm::ShellTreeViewExChange(PCItemIDList absolute)
-{
-    if (m_bDestroy || !absolute) return;
-    QString path = ItemIDToPath(absolute);
-    if (!path.isEmpty() && ItemIDLevel(absolute) > 0) {
+    if (m_bDestroy) return;
+    // The views show the navigator's folder; the tree selects its node
+    // without asking again.
+    ShellTreeViewEx->SetNameSpace(folder);
+    ShellListViewEx->SetNameSpace(folder);
+    const QString path = m_Navigator->Path();
+    if (m_Navigator->HasFileSystemPath()) {
         DirMonitor->SetDirectory(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
         DirMonitor->SetActive(true);
     } else {
-        // Folders without a path show their display name.
-        if (PShellFolder parent = ParentFolderOf(absolute)) {
-            PItemIDList last = CopyLastItemID(absolute);
-            path = parent->GetDisplayNameOf(last, SHGDN_NORMAL);
-            FreeItemID(last);
-        }
-        if (path.isEmpty()) path = QStringLiteral("デスクトップ");
         DirMonitor->SetActive(false);
     }
     SetApplicationTitle(path);
     cmbDrive->setEditText(path);
     if (cmbDrive->hasFocus() && cmbDrive->lineEdit()) cmbDrive->lineEdit()->selectAll();
-    FolderShown(path);
 }
 
 // ---- status texts ---------------------------------------------------------------

@@ -4,10 +4,12 @@
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "base/MsgBox.h"
+#include "browse/TabController.h"
 #include "favorites/Favorites.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellListViewEx.h"
+#include "shell/ui/ShellTreeViewEx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +21,13 @@
 
 bool TMainForm::CanClose() const
 {
-    return (!TreeCanClose || TreeCanClose()) && (!ListCanClose || ListCanClose());
+    return ShellTreeViewEx->CanClose() && !ShellListViewEx->IsBusy();
+}
+
+void TMainForm::CancelBusyWork()
+{
+    ShellTreeViewEx->CancelBusy();
+    ShellListViewEx->CancelRefill();
 }
 
 QString TMainForm::FileJobsRunningText()
@@ -62,16 +70,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (!CanClose()) {
         // A listing stuck on a dead mount would keep the window for ever:
         // besides waiting (OK) the user may drop the work and close (Abort).
-        const bool cancellable = TreeCancelWork || ListCancelWork;
         const QMessageBox::StandardButton answer =
             MsgBox(this, QMessageBox::Information, QStringLiteral("処理中のため、しばらくお待ち下さい"),
-                   cancellable ? QMessageBox::Ok | QMessageBox::Abort : QMessageBox::Ok);
+                   QMessageBox::Ok | QMessageBox::Abort);
         if (answer != QMessageBox::Abort) {
             event->ignore();
             return;
         }
-        if (TreeCancelWork) TreeCancelWork();
-        if (ListCancelWork) ListCancelWork();
+        CancelBusyWork();
     }
     m_bCloseAllowed = true;
     Shutdown();
@@ -95,6 +101,7 @@ bool TMainForm::Shutdown()
     try {
         hide();
         m_bDestroy = true;
+        if (m_Tabs) m_Tabs->Shutdown();
         // Later steps, in order: the undo view closes; the launcher thread
         // is stopped and waited for; run-time menu items and tabs are freed;
         // "FolderList.lst" and "Tools.ini" are saved.

@@ -18,13 +18,13 @@ void TMainForm::BuildFavorites()
     host.treePage = PanePage(ppFav);
     host.mnuFavTreeDbl = mnuFavTreeDbl;
     host.findCommand = [this](const QString &name) { return FindCommand(name); };
-    host.openTab = [this](const QString &path) { OpenTab(path); };
-    host.showFolder = [this](const QString &path) { ChangeFolder(path); };
+    host.openTab = [this](const QString &path) { OpenFolder(path, true); };
+    host.showFolder = [this](const QString &path) { OpenFolder(path, false); };
     host.shownFolder = [this] { return CurrentFolder(); };
     host.treeSelectedText = [this] { return ShellTreeViewEx ? ShellTreeViewEx->Path() : QString(); };
     host.tabPaths = [this] {
         QStringList paths;
-        for (int i = 0; i < m_TabSet->Count(); ++i) paths << m_TabSet->Path(i);
+        for (int i = 0; i < TabSet()->Count(); ++i) paths << TabSet()->Path(i);
         return paths;
     };
     host.treeAddPopup = [this] { return m_TypeIni.FavTreeAddPopup; };

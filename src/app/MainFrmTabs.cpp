@@ -7,12 +7,13 @@
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
 #include "base/MsgBox.h"
+#include "browse/Navigator.h"
+#include "browse/TabController.h"
 #include "dnd/FileDropTarget.h"
 #include "shell/DirMonitor.h"
 #include "shell/ItemID.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ShellFileList.h"
-#include "shell/ShellPaths.h"
 #include "shell/Volumes.h"
 #include "shell/ui/FolderMenu.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -122,10 +123,21 @@ QString ParentFolder(const QString &path)
 // ---------------------------------------------------------------------------
 // Building
 
-void TMainForm::BuildTabs()
+void TMainForm::BuildNavigation()
 {
     m_TabSet = new TTabSet(this);
     m_TabSet->setObjectName(QStringLiteral("TabSet"));
+    m_Navigator = new TNavigator(m_TypeIni, m_TabSet, this);
+    m_Tabs = new TTabController(m_TabSet, m_Navigator, m_TypeIni, m_sRootDir, this);
+    connect(m_Navigator, &TNavigator::folderChanged, this, [this](PCItemIDList folder) { FolderChanged(folder); });
+    connect(m_Navigator, &TNavigator::backForwardChanged, this, &TMainForm::UpdateBackForwardButtons);
+    connect(m_Navigator, &TNavigator::folderHistoryChanged, this, &TMainForm::RefillHistoryPane);
+    connect(m_Tabs, &TTabController::closedTabsChanged, this, &TMainForm::RefillClosePane);
+    connect(m_Tabs, &TTabController::countChanged, this, &TMainForm::UpdateStripHeight);
+}
+
+void TMainForm::BuildTabs()
+{
     TabControlEx = new TTabControlEx(m_TabSet, cBarTab);
     cBarTab->addWidget(TabControlEx);
     cBarTab->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -243,13 +255,7 @@ void TMainForm::BuildTabPanes()
     AddItem(tabMenu, "mnuPopTabCopy", "パスのコピー(&C)", [this, selectedTab] {
         if (m_TabSet->IsValid(selectedTab())) SetClipboardText(m_TabSet->Path(selectedTab()));
     });
-    AddItem(tabMenu, "mnuPopTabClose", "閉じる(&X)", [this, selectedTab] {
-        const int index = selectedTab();
-        if (!m_TabSet->IsValid(index) || m_TabSet->Count() <= 1) return;
-        const int active = m_TabSet->Active();
-        CloseTabAt(index);
-        ActivateTab(qMax(0, active - 1));
-    });
+    AddItem(tabMenu, "mnuPopTabClose", "閉じる(&X)", [this, selectedTab] { m_Tabs->ClosePaneTab(selectedTab()); });
     connect(lstTab, &QWidget::customContextMenuRequested, this,
             [this, tabMenu](const QPoint &pos) { tabMenu->popup(lstTab->viewport()->mapToGlobal(pos)); });
 
@@ -283,7 +289,7 @@ void TMainForm::BuildTabPanes()
             return item && item->isSelected() ? item->text() : QString();
         };
         auto openSame = [this, selected] {
-            if (!selected().isEmpty()) ChangeFolder(selected());
+            if (!selected().isEmpty()) OpenFolder(selected(), false);
         };
         auto openNew = [this, selected] {
             if (!selected().isEmpty()) OpenTab(selected());
@@ -313,23 +319,12 @@ void TMainForm::BuildTabMenus()
     auto underPoint = [this] { return TabUnderMouseDown(); };
     TabPopupMenu = new QMenu(this);
     TabPopupMenu->setObjectName(QStringLiteral("TabPopupMenu"));
-    AddItem(TabPopupMenu, "mnuTabPopClose", "選択されたタブを閉じる(&C)", [this, underPoint] {
-        const int index = underPoint();
-        if (index < 0 || m_TabSet->Count() <= 1) return;
-        const bool wasActive = index == m_TabSet->Active();
-        CloseTabAt(index);
-        if (wasActive) ActivateTab(qMax(0, index - 1));
-    });
-    AddItem(TabPopupMenu, "mnuTabPopCloseOther", "選択されたタブ以外全て閉じる(&A)", [this, underPoint] {
-        const int index = underPoint();
-        if (index >= 0) CloseOthers(index);
-    });
-    AddItem(TabPopupMenu, "mnuTabPopCloseUnder", "選択されたタブ以下のフォルダを閉じる(&U)", [this, underPoint] {
-        const int index = underPoint();
-        if (index < 0 || m_TabSet->Count() <= 1) return;
-        for (int i : TabsBelowToClose(m_TabSet->Paths(), m_TabSet->Path(index))) CloseTabAt(i);
-        ActivateTab(0);
-    });
+    AddItem(TabPopupMenu, "mnuTabPopClose", "選択されたタブを閉じる(&C)",
+            [this, underPoint] { m_Tabs->CloseTab(underPoint()); });
+    AddItem(TabPopupMenu, "mnuTabPopCloseOther", "選択されたタブ以外全て閉じる(&A)",
+            [this, underPoint] { m_Tabs->CloseOthers(underPoint()); });
+    AddItem(TabPopupMenu, "mnuTabPopCloseUnder", "選択されたタブ以下のフォルダを閉じる(&U)",
+            [this, underPoint] { m_Tabs->CloseBelow(underPoint()); });
     TabPopupMenu->addSeparator();
     AddItem(TabPopupMenu, "mnuTabPopCopyPath", "パスをコピー(&P)", [this, underPoint] {
         if (underPoint() >= 0) SetClipboardText(m_TabSet->Path(underPoint()));
@@ -348,7 +343,7 @@ void TMainForm::BuildTabMenus()
 
     mnuTabEx = new QMenu(this);
     mnuTabEx->setObjectName(QStringLiteral("mnuTabEx"));
-    AddItem(mnuTabEx, "mnuTabExCopy", "アクティブタブのコピー(&A)", [this] { OpenTab(m_sCurrentDir); });
+    AddItem(mnuTabEx, "mnuTabExCopy", "アクティブタブのコピー(&A)", [this] { OpenTab(CurrentFolder()); });
     AddItem(mnuTabEx, "mnuTabExSort", "タブをソート(&S)",
             [this] { FindCommand(QStringLiteral("mnuTabSort"))->trigger(); });
     mnuTabEx->addSeparator();
@@ -360,11 +355,11 @@ void TMainForm::BuildTabMenus()
     closed->menuAction()->setObjectName(QStringLiteral("mnuTabExClose"));
     mnuTabEx->addSeparator();
     AddItem(mnuTabEx, "mnuTabExCloseOther", "現在のタブ以外全て閉じる(&A)",
-            [this] { CloseOthers(m_TabSet->Active()); });
-    AddItem(mnuTabEx, "mnuTabExClose2", "閉じる(&C)", [this] { CloseActiveTab(); });
+            [this] { m_Tabs->CloseOthers(m_TabSet->Active()); });
+    AddItem(mnuTabEx, "mnuTabExClose2", "閉じる(&C)", [this] { m_Tabs->CloseActiveTab(); });
     connect(mnuTabEx, &QMenu::aboutToShow, this, [this, hist, closed] {
-        FillPathMenu(hist, m_FolderHistory.Items(), hist->objectName());
-        FillPathMenu(closed, m_ClosedTabs.Items(), closed->objectName());
+        FillPathMenu(hist, m_Navigator->FolderHistory().Items(), hist->objectName());
+        FillPathMenu(closed, m_Tabs->ClosedTabs().Items(), closed->objectName());
     });
 }
 
@@ -383,8 +378,13 @@ void TMainForm::FillPathMenu(QMenu *menu, const QStringList &paths, const QStrin
 void TMainForm::OpenLikeFavorite(const QString &path)
 {
     QAction *standard = FindCommand(QStringLiteral("mnuFav2Standard"));
-    if (standard && standard->isChecked()) ChangeFolder(path);
-    else OpenTab(path);
+    OpenFolder(path, !(standard && standard->isChecked()));
+}
+
+void TMainForm::OpenFolder(const QString &path, bool inNewTab)
+{
+    if (inNewTab) m_Tabs->OpenTab(path);
+    else if (!path.isEmpty()) m_Navigator->NavigateText(path, TNavOrigin::SameTab);
 }
 
 void TMainForm::ConnectTabCommands()
@@ -392,18 +392,11 @@ void TMainForm::ConnectTabCommands()
     auto set = [this](const char *name, std::function<void()> run) {
         m_mainMenu->SetHandler(QString::fromLatin1(name), std::move(run));
     };
-    auto next = [this](int step) {
-        const int count = m_TabSet->Count();
-        if (count <= 1) return;
-        ActivateTab((m_TabSet->Active() + step + count) % count);
-    };
-    auto swapActive = [this](int step) {
-        const int active = m_TabSet->Active();
-        if (m_TabSet->IsValid(active + step)) m_TabSet->Swap(active, active + step);
-    };
+    auto next = [this](int step) { m_Tabs->StepActive(step); };
+    auto swapActive = [this](int step) { m_Tabs->MoveActive(step); };
     set("mnuTabNew", [this] { OpenTab(QString()); });
     set("mnuTabSelNew", [this] { OpenSelectionInTabs(); });
-    set("mnuTabNew2", [this] { OpenTab(m_sCurrentDir); });
+    set("mnuTabNew2", [this] { OpenTab(CurrentFolder()); });
     set("mnuTabNewClip", [this] {
         const QString text = QApplication::clipboard()->text();
         if (IsFolderPath(text)) OpenTab(text);
@@ -412,55 +405,50 @@ void TMainForm::ConnectTabCommands()
     set("mnuHdnTabNext", [next] { next(1); });
     set("mnuTabPrevious", [next] { next(-1); });
     set("mnuHdnTabPrevious", [next] { next(-1); });
-    set("mnuTabUnActiveClose", [this] { CloseOthers(m_TabSet->Active()); });
-    set("mnuTabClose", [this] { CloseActiveTab(); });
-    set("mnuTabSort", [this] {
-        m_TabSet->Sort();
-        UpdateStripHeight();
-    });
+    set("mnuTabUnActiveClose", [this] { m_Tabs->CloseOthers(m_TabSet->Active()); });
+    set("mnuTabClose", [this] { m_Tabs->CloseActiveTab(); });
+    set("mnuTabSort", [this] { m_Tabs->Sort(); });
     set("mnuTabLeft", [swapActive] { swapActive(-1); });
     set("mnuTabRight", [swapActive] { swapActive(1); });
     set("mnuTabOpenExplorer", [this] {
-        if (!m_sCurrentDir.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(m_sCurrentDir));
+        if (!CurrentFolder().isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(CurrentFolder()));
     });
-    set("mnuTabLastCloseDir", [this] {
-        const QString path = m_ClosedTabs.TakeLast();
-        if (path.isEmpty()) return;
-        RefillClosePane();
-        OpenTab(path);
-    });
-    set("mnuTabSetColor", [this] { SetTabColour(m_sCurrentDir); });
+    set("mnuTabLastCloseDir", [this] { m_Tabs->ReopenLastClosed(); });
+    set("mnuTabSetColor", [this] { SetTabColour(CurrentFolder()); });
     set("mnuHdnChangeTab", [this] { ShowTabSwitchPopup(KeyPopupPoint()); });
     set("mnuHdnChangeDrive", [this] { ShowDrivePopup(KeyPopupPoint()); });
-    set("mnuHdnTabUndo", [this] { NavigateBackForward(true, 0); });
-    set("mnuHdnTabRedo", [this] { NavigateBackForward(false, 0); });
+    set("mnuHdnTabUndo", [this] { m_Navigator->Back(); });
+    set("mnuHdnTabRedo", [this] { m_Navigator->Forward(); });
     set("mnuHdnUpDir", [this] {
-        const QString from = m_sCurrentDir;
+        const QString from = CurrentFolder();
         const QString parent = ParentFolder(from);
         if (parent.isEmpty()) {
-            // No folder above (the root of the file system, a virtual
-            // folder): the tree's parent node, the computer for "/"; nothing
-            // at the top node.
-            TShellTreeNode *node = ShellTreeViewEx->Selected();
-            if (node && node != ShellTreeViewEx->RootNode() && node->ParentNode())
-                ShellTreeViewEx->SelectNode(node->ParentNode());
+            // No folder above in the file system (its root, a virtual
+            // folder): the namespace's parent, the computer for "/";
+            // nothing at the desktop.
+            if (ItemIDLevel(m_Navigator->Folder()) > 0) {
+                const TItemIDList up = TItemIDList::Adopt(CopyParentItemID(m_Navigator->Folder()));
+                m_Navigator->Navigate(up.Get(), TNavOrigin::Up);
+            }
             return;
         }
-        ChangeFolder(parent);
+        m_Navigator->NavigateText(parent, TNavOrigin::Up);
         if (from.size() > 1) FocusItemByCaption(from.mid(from.lastIndexOf(QLatin1Char('/')) + 1));
     });
     set("mnuHdnRootDir", [this] {
         TVolume volume;
-        if (m_sCurrentDir.startsWith(QLatin1Char('/')) && VolumeOfPath(EncodeFileName(m_sCurrentDir), volume))
-            ChangeFolder(IncludeLastBackslash(DecodeFileName(volume.mountPoint)));
+        const QString current = CurrentFolder();
+        if (current.startsWith(QLatin1Char('/')) && VolumeOfPath(EncodeFileName(current), volume))
+            m_Navigator->NavigateText(IncludeLastBackslash(DecodeFileName(volume.mountPoint)), TNavOrigin::Up);
     });
     auto sibling = [this](int step) {
-        const QString parent = ParentFolder(m_sCurrentDir);
+        const QString current = CurrentFolder();
+        const QString parent = ParentFolder(current);
         if (parent.isEmpty()) return;
         const QStringList names = SubFolderNames(parent, ShellTreeViewEx->IncludeHidden(), INT_MAX);
-        const int at = int(names.indexOf(m_sCurrentDir.mid(m_sCurrentDir.lastIndexOf(QLatin1Char('/')) + 1)));
+        const int at = int(names.indexOf(current.mid(current.lastIndexOf(QLatin1Char('/')) + 1)));
         if (at < 0 || at + step < 0 || at + step >= names.size()) return;
-        ChangeFolder(IncludeLastBackslash(parent) + names[at + step]);
+        m_Navigator->NavigateText(IncludeLastBackslash(parent) + names[at + step], TNavOrigin::Up);
     };
     set("mnuHdnPreFolder", [sibling] { sibling(-1); });
     set("mnuHdnNextFolder", [sibling] { sibling(1); });
@@ -497,18 +485,23 @@ void TMainForm::ConnectTabCommands()
         menu->setObjectName(QString::fromLatin1(back ? "UndoPopup" : "RedoPopup"));
         connect(menu, &QMenu::aboutToShow, this, [this, menu, back] {
             menu->clear();
-            const QList<TShellTreeNode *> &list = back ? ShellTreeViewEx->UndoList() : ShellTreeViewEx->RedoList();
+            const QList<TNavEntry> &list = back ? m_Navigator->BackList() : m_Navigator->ForwardList();
             for (int k = 0; k < list.size(); ++k) {
-                TShellTreeNode *node = list[list.size() - 1 - k];
-                QAction *item = menu->addAction(node->data(0, Qt::DecorationRole).value<QIcon>(), node->Text());
-                if (node->IsValid()) item->setToolTip(node->Data()->Path());
-                connect(item, &QAction::triggered, this, [this, back, k] { NavigateBackForward(back, k); });
+                const TNavEntry &entry = list[list.size() - 1 - k];
+                // The tree's icon of the folder, where it has a node for it.
+                const TShellTreeNode *node = ShellTreeViewEx->FindExistingNode(entry.folder.Get());
+                const QIcon icon = node ? node->data(0, Qt::DecorationRole).value<QIcon>() : QIcon();
+                QAction *item = menu->addAction(icon, entry.caption);
+                item->setToolTip(entry.path);
+                connect(item, &QAction::triggered, this, [this, back, k] {
+                    if (back) m_Navigator->Back(k);
+                    else m_Navigator->Forward(k);
+                });
             }
         });
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    connect(ShellTreeViewEx, &TShellTreeViewEx::historyChanged, this, &TMainForm::UpdateBackForwardButtons);
     // "フォルダ階層メニュー表示" also by a right click on the up button.
     if (QWidget *up = ToolBar->widgetForAction(FindCommand(QStringLiteral("mnuHdnUpDir")))) {
         up->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -529,11 +522,11 @@ void TMainForm::ConnectTabCommands()
             if (event->type() != QEvent::MouseButtonRelease || !isActiveWindow()) return false;
             auto *e = static_cast<QMouseEvent *>(event);
             if (e->button() == Qt::BackButton) {
-                NavigateBackForward(true, 0);
+                m_Navigator->Back();
                 return true;
             }
             if (e->button() == Qt::ForwardButton) {
-                NavigateBackForward(false, 0);
+                m_Navigator->Forward();
                 return true;
             }
             return false;
@@ -553,10 +546,8 @@ void TMainForm::LoadTabLists()
     m_DirList = StartupFolderList(BaseDir(), m_TypeIni.StartLogList, m_TypeIni.CheckDir, m_sRootDir);
     lstTab->clear();
     lstTab->addItems(m_DirList);
-    m_ClosedTabs.SetItems(ReadFolderList(BaseDir() + QLatin1String(CloseListFileName)));
-    m_FolderHistory.SetItems(ReadFolderList(BaseDir() + QLatin1String(HistListFileName)));
-    RefillClosePane();
-    RefillHistoryPane();
+    m_Tabs->SetClosedTabs(ReadFolderList(BaseDir() + QLatin1String(CloseListFileName)));
+    m_Navigator->SetFolderHistory(ReadFolderList(BaseDir() + QLatin1String(HistListFileName)));
     TakePlacementFromStarter();
 }
 
@@ -571,13 +562,12 @@ void TMainForm::ShowTabsAtStart()
     // One tab per folder; only the active one is shown (listed). A folder
     // given on the command line is shown straight away, without listing the
     // first tab's folder on the way.
-    m_TabSet->Reset(m_DirList, 0);
-    UpdateStripHeight();
+    m_Tabs->ResetTabs(m_DirList);
     if (argFolders.isEmpty()) ActivateTab(0);
     // Back and forward start at the first folder shown.
-    ShellTreeViewEx->ClearHistory();
+    m_Navigator->ClearBackForward();
     for (const QString &folder : std::as_const(argFolders)) OpenTab(folder);
-    if (!argFolders.isEmpty() && m_sCurrentDir.isEmpty()) ActivateTab(0); // none of them could be shown
+    if (!argFolders.isEmpty() && !m_Navigator->Folder()) ActivateTab(0); // none of them could be shown
     const QStringList pending = m_HandedOverPaths;
     m_HandedOverPaths.clear();
     for (const QString &path : pending) OpenHandedOverPath(path);
@@ -601,8 +591,8 @@ void TMainForm::SaveTabLists()
     const QString histList = BaseDir() + QLatin1String(HistListFileName);
     const QString tabColor = BaseDir() + QStringLiteral("TabColor.ini");
     save(dirList, WriteFolderList(dirList, dirs));
-    save(closeList, WriteFolderList(closeList, m_ClosedTabs.Items()));
-    save(histList, WriteFolderList(histList, m_FolderHistory.Items()));
+    save(closeList, WriteFolderList(closeList, m_Tabs->ClosedTabs().Items()));
+    save(histList, WriteFolderList(histList, m_Navigator->FolderHistory().Items()));
     save(tabColor, WriteTabColorFile(tabColor, m_recTabColor));
 }
 
@@ -625,8 +615,8 @@ void TMainForm::ApplyTabOptions()
     if (m_bCreate) s_SetTabDropMode();
     UpdateStripHeight();
     // Lowered limits trim the lists.
-    if (m_FolderHistory.Trim(m_TypeIni.HistMax)) RefillHistoryPane();
-    if (m_ClosedTabs.Trim(m_TypeIni.CloseMax)) RefillClosePane();
+    m_Navigator->TrimFolderHistory();
+    m_Tabs->TrimClosedTabs();
     // The tab-copy commands exist only while a folder may be open twice.
     for (const char *name : {"mnuTabNew2"})
         if (QAction *a = FindCommand(QString::fromLatin1(name))) a->setEnabled(m_TypeIni.OpenNewTabDup);
@@ -645,13 +635,13 @@ void TMainForm::UpdateStripHeight()
 void TMainForm::RefillHistoryPane()
 {
     lstHist->clear();
-    lstHist->addItems(m_FolderHistory.Items());
+    lstHist->addItems(m_Navigator->FolderHistory().Items());
 }
 
 void TMainForm::RefillClosePane()
 {
     lstClose->clear();
-    lstClose->addItems(m_ClosedTabs.Items());
+    lstClose->addItems(m_Tabs->ClosedTabs().Items());
 }
 
 // ---------------------------------------------------------------------------
@@ -659,117 +649,33 @@ void TMainForm::RefillClosePane()
 
 void TMainForm::OpenTab(const QString &path)
 {
-    const QString p = TabPathForOpen(path, m_sRootDir);
-    if (!m_TypeIni.OpenNewTabDup) {
-        const int existing = m_TabSet->IndexOf(p);
-        if (existing >= 0) {
-            if (m_bDestroy) return;
-            m_TabSet->SetActive(existing);
-            ShowTabFolder(m_TabSet->Path(existing));
-            return;
-        }
-    }
-    const int at =
-        m_TabSet->Insert(TabInsertPosition(m_TypeIni.TabInsertPos, m_TabSet->Count(), m_TabSet->Active()), p);
-    m_TabSet->SetActive(at);
-    ShowTabFolder(p);
-    UpdateStripHeight();
+    m_Tabs->OpenTab(path);
 }
 
 void TMainForm::OpenTabByIdList(const TItemID *idList)
 {
-    if (!idList) return;
-    const QString fsPath = ItemIDToPath(idList);
-    const QString path = fsPath.isEmpty() ? ItemIDDisplayName(idList) : fsPath;
-    OpenTab(path);
+    m_Tabs->OpenTabByIdList(idList);
 }
 
 void TMainForm::ActivateTab(int index)
 {
-    if (m_bDestroy || !m_TabSet->IsValid(index)) return;
-    m_TabSet->SetActive(index);
-    ShowFolder(m_TabSet->Path(index));
-}
-
-void TMainForm::ShowTabFolder(const QString &path)
-{
-    // A folder the views show already (opened in the list, then given a
-    // tab) is not listed a second time.
-    if (path == m_sCurrentDir) {
-        const bool before = m_bTabDriven;
-        m_bTabDriven = true;
-        FolderShown(path);
-        m_bTabDriven = before;
-        return;
-    }
-    ShowFolder(path);
+    m_Tabs->ActivateTab(index);
 }
 
 void TMainForm::ShowFolder(const QString &path)
 {
-    // The views show the folder; their change event comes back to
-    // FolderShown. A folder they cannot show leaves everything as it was.
-    const bool before = m_bTabDriven;
-    m_bTabDriven = true;
-    // The change is processed at once, while it still counts as the tab's.
-    ShellTreeViewEx->SetChangeDelay(0);
-    ShowFolderText(path);
-    ShellTreeViewEx->SetChangeDelay(TreeChangeDelay());
-    m_bTabDriven = before;
+    // A folder that cannot be shown leaves everything as it was.
+    m_Navigator->NavigateText(path, TNavOrigin::AddressBox);
 }
 
-void TMainForm::ChangeFolder(const QString &path)
+QString TMainForm::CurrentFolder() const
 {
-    if (path.isEmpty()) return;
-    if (m_TypeIni.ChangeOpenTab && m_TabSet->Count() > 0 && path != m_TabSet->ActivePath()) {
-        OpenTab(path);
-        return;
-    }
-    ShowFolder(path);
-}
-
-void TMainForm::FolderShown(const QString &path)
-{
-    if (m_bDestroy || path.isEmpty()) return;
-    // A change the tabs did not ask for (a folder opened in the list): with
-    // ChangeOpenTab it belongs in a tab of its own, or in the tab that
-    // shows it already.
-    if (m_TypeIni.ChangeOpenTab && !m_bTabDriven && m_bCreate && m_TabSet->Count() > 0
-        && path != m_TabSet->ActivePath()) {
-        m_sCurrentDir = path; // the views are there already
-        OpenTab(path);
-        return;
-    }
-    UpdateBackForwardButtons();
-    m_sCurrentDir = path;
-    const int active = m_TabSet->Active();
-    if (active >= 0) {
-        m_TabSet->SetPath(active, path);
-        if (m_FolderHistory.Add(path, m_TypeIni.HistMax)) RefillHistoryPane();
-    }
+    return m_Navigator->Path();
 }
 
 void TMainForm::CloseTabAt(int index)
 {
-    if (!m_TabSet->IsValid(index)) return;
-    if (m_ClosedTabs.Add(m_TabSet->Path(index), m_TypeIni.CloseMax)) RefillClosePane();
-    m_TabSet->Remove(index);
-    UpdateStripHeight();
-}
-
-void TMainForm::CloseActiveTab()
-{
-    if (m_TabSet->Count() <= 1) return;
-    const int active = m_TabSet->Active();
-    CloseTabAt(active);
-    ActivateTab(qMax(0, active - 1));
-}
-
-void TMainForm::CloseOthers(int keep)
-{
-    if (!m_TabSet->IsValid(keep) || m_TabSet->Count() <= 1) return;
-    for (int i : TabsOtherThanToClose(m_TabSet->Count(), keep)) CloseTabAt(i);
-    ActivateTab(0);
+    m_Tabs->CloseTabAt(index);
 }
 
 void TMainForm::RefreshCurrentFolder()
@@ -840,18 +746,12 @@ void TMainForm::RunTabMouseAction(int action, const QPoint &pos, bool doubleClic
     const int index = TabControlEx->TabAt(pos);
     if (doubleClick) {
         // ListDblClick: 1 close the active tab, 2 refresh.
-        if (action == 1) CloseActiveTab();
+        if (action == 1) m_Tabs->CloseActiveTab();
         else if (action == 2) RefreshCurrentFolder();
         return;
     }
     switch (action) {
-    case 1:
-        if (index >= 0 && m_TabSet->Count() > 1) {
-            const bool wasActive = index == m_TabSet->Active();
-            CloseTabAt(index);
-            if (wasActive) ActivateTab(qMax(0, index - 1));
-        }
-        break;
+    case 1: m_Tabs->CloseTab(index); break;
     case 2:
         m_Pos = pos;
         TabPopupMenu->popup(TabControlEx->mapToGlobal(pos + QPoint(10, 0)));
@@ -898,12 +798,8 @@ void TMainForm::FillDriveChangeMenu(QMenu *menu)
 {
     menu->clear();
     for (const QString &root : DriveEntries()) {
-        connect(AddPathItem(menu, root), &QAction::triggered, this, [this, root] {
-            // The active tab takes the drive, as if it had been opened there.
-            if (m_bDestroy) return;
-            if (m_TabSet->Active() >= 0) m_TabSet->SetPath(m_TabSet->Active(), root);
-            ShowFolder(root);
-        });
+        connect(AddPathItem(menu, root), &QAction::triggered, this,
+                [this, root] { m_Tabs->ShowDriveInActiveTab(root); });
     }
 }
 
@@ -929,21 +825,22 @@ void TMainForm::OpenSelectionInTabs()
     for (const QString &folder : std::as_const(folders)) OpenTab(folder);
     ShellListViewEx->EndUpDate();
     // The monitor watches the folder shown now, if it has a path.
-    DirMonitor->SetActive(m_sCurrentDir.startsWith(QLatin1Char('/')));
+    DirMonitor->SetActive(m_Navigator->HasFileSystemPath());
 }
 
 void TMainForm::ShowFolderHierarchyMenu()
 {
-    if (!m_sCurrentDir.startsWith(QLatin1Char('/'))) return;
+    const QString current = CurrentFolder();
+    if (!current.startsWith(QLatin1Char('/'))) return;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("DirHierarchyPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     KeepMenuInColumns(menu);
     // One entry per folder on the way down to the current one, the root
     // first; each lists its sub-folders.
-    const auto open = [this](const QString &path) { ChangeFolder(path); };
+    const auto open = [this](const QString &path) { m_Navigator->NavigateText(path, TNavOrigin::Up); };
     QString prefix;
-    for (const QString &part : m_sCurrentDir.split(QLatin1Char('/'))) {
+    for (const QString &part : current.split(QLatin1Char('/'))) {
         if (!prefix.isEmpty() && part.isEmpty()) continue;
         prefix += part + QLatin1Char('/');
         AddFolderSubMenu(menu, prefix, prefix, ShellTreeViewEx->IncludeHidden(), open);
@@ -951,22 +848,10 @@ void TMainForm::ShowFolderHierarchyMenu()
     menu->popup(QCursor::pos());
 }
 
-void TMainForm::NavigateBackForward(bool back, int menuPos)
-{
-    // The tree keeps the window's back and forward lists; menu position k
-    // (0 = most recent) is list position n - k - 1.
-    const int count = int((back ? ShellTreeViewEx->UndoList() : ShellTreeViewEx->RedoList()).size());
-    if (menuPos < 0 || menuPos >= count) return;
-    ShellTreeViewEx->SetChangeDelay(0);
-    if (back) ShellTreeViewEx->Undo(count - menuPos - 1);
-    else ShellTreeViewEx->Redo(count - menuPos - 1);
-    ShellTreeViewEx->SetChangeDelay(TreeChangeDelay());
-}
-
 void TMainForm::UpdateBackForwardButtons()
 {
-    FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!ShellTreeViewEx->UndoList().isEmpty());
-    FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!ShellTreeViewEx->RedoList().isEmpty());
+    FindCommand(QStringLiteral("mnuHdnTabUndo"))->setEnabled(!m_Navigator->BackList().isEmpty());
+    FindCommand(QStringLiteral("mnuHdnTabRedo"))->setEnabled(!m_Navigator->ForwardList().isEmpty());
 }
 
 void TMainForm::SetTabColour(const QString &path)
@@ -981,13 +866,7 @@ void TMainForm::SetTabColour(const QString &path)
 bool TMainForm::AppendTabsFromFile(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName)) return false;
-    const QStringList paths = ReadFolderList(fileName);
-    if (!paths.isEmpty()) {
-        const int active = m_TabSet->Active();
-        m_TabSet->Append(paths);
-        m_TabSet->SetActive(active);
-        UpdateStripHeight();
-    }
+    m_Tabs->AppendTabs(ReadFolderList(fileName));
     return true;
 }
 
@@ -1006,10 +885,8 @@ void TMainForm::OpenHandedOverPath(const QString &path)
 
 bool TMainForm::OpenFolderShowingItem(const QString &path)
 {
-    const QString normal = NormalizeShellPath(path);
-    QString folder, name;
-    if (normal.isEmpty() || !SplitFolderAndName(normal, folder, name)) return false;
-    OpenTab(folder);
+    QString name;
+    if (!m_Tabs->OpenFolderOfPath(path, name)) return false;
     if (!name.isEmpty()) SelectItemByCaption(name);
     return true;
 }

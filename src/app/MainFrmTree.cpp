@@ -3,6 +3,7 @@
 
 #include "app/MainFrm.h"
 #include "base/MsgBox.h"
+#include "browse/Navigator.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellTreeViewEx.h"
@@ -23,15 +24,14 @@ void TMainForm::BuildTree()
     ShellTreeViewEx->SetTopCollapsible(false);
     // Processed at once until the window has been shown.
     ShellTreeViewEx->SetChangeDelay(0);
-    TreeCanClose = [this] { return ShellTreeViewEx->CanClose(); };
-    // A listing stuck on a dead mount is dropped when the user closes anyway.
-    TreeCancelWork = [this] { ShellTreeViewEx->CancelBusy(); };
 
-    // The tree drives the window: its change event writes the folder into
-    // the window, and the linked list follows the tree.
-    connect(ShellTreeViewEx, &TShellTreeViewEx::OnChange, this, [this](TShellTreeNode *node) {
-        if (node && node->IsValid()) ShellTreeViewExChange(node->Data()->RootItemID());
-    });
+    // A folder selected in the tree is asked of the navigator, which shows
+    // it in the tree, the list and everywhere else. The link to the list
+    // passes the options on (hidden items, virtual folders).
+    ShellTreeViewEx->SetFolderRequest(
+        [this](PCItemIDList folder) { m_Navigator->Navigate(folder, TNavOrigin::TreeClick); });
+    connect(ShellTreeViewEx, &TShellTreeViewEx::folderRenamed, this,
+            [this](PCItemIDList folder) { m_Navigator->Navigate(folder, TNavOrigin::Rename); });
     ShellTreeViewEx->SetShellListView(ShellListViewEx);
     connect(ShellTreeViewEx, &TShellTreeViewEx::popupRequested, this, &TMainForm::ShowTreePopup);
     // Editing a name in place: the folder monitor would report the change

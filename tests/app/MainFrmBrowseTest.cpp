@@ -91,11 +91,11 @@ TEST_F(MainFormBrowse, StartFolderAddressBoxTitleAndStatus)
     QTest::keyClick(form->cmbDrive->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->Path() == folder.path() + "/sub"; }));
     EXPECT_EQ(form->ApplicationTitle(), folder.path() + "/sub - Brellin");
-    form->ShowFolderText(folder.path() + "/missing");
-    form->ShowFolderText("");
+    form->ShowFolder(folder.path() + "/missing");
+    form->ShowFolder("");
     EXPECT_EQ(list->Path(), folder.path() + "/sub");
     EXPECT_TRUE(messages.isEmpty());
-    form->ShowFolderText("ごみ箱");
+    form->ShowFolder("ごみ箱");
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     EXPECT_EQ(form->ApplicationTitle(), "ごみ箱 - Brellin");
     EXPECT_FALSE(form->DirMonitor->Active());
@@ -171,7 +171,7 @@ TEST_F(MainFormBrowse, ListBackgroundMenu)
         << QApplication::clipboard()->text().toStdString();
 
     // A folder without a path: nothing that needs one.
-    form->ShowFolderText("ごみ箱");
+    form->ShowFolder("ごみ箱");
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     Q_EMIT menu->aboutToShow();
     for (const char *name : {"mnuListAdjustWidth", "mnuListCreate", "mnuListCopy", "mnuListGetFileList"})

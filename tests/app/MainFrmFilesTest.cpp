@@ -164,7 +164,7 @@ TEST_F(MainFormFiles, ActionsFollowSelectionClipboardFolderAndEditing)
     EXPECT_FALSE(Action("ReportIcon1")->isChecked());
 
     // A folder without a path: only the name sort, no paste.
-    form->ShowFolderText("ごみ箱");
+    form->ShowFolder("ごみ箱");
     ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy() && list->FileList()->FolderType() == itBitBucket; }));
     EXPECT_TRUE(Action("ShellFileSortByName1")->isEnabled());
     for (const char *name :

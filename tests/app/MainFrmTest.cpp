@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
 #include "common/FullDisk.h"
+#include "common/MainFormAccess.h"
 #include "common/MsgBoxCatcher.h"
 #include "common/RunningProgram.h"
 #include "common/TestWait.h"
@@ -26,7 +27,9 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -306,15 +309,24 @@ TEST_F(MainFormFixture, BusyControlsKeepTheWindowOpen)
     const QString ini = Base() + QCoreApplication::applicationName() + ".ini";
     auto form = MakeForm();
     Show(*form);
-    bool busy = true;
-    form->ListCanClose = [&] { return !busy; };
-    EXPECT_FALSE(form->close());
+    // A listing that does not end until the test lets it (the flag is
+    // shared with the worker, which may outlive the test body).
+    const auto release = std::make_shared<std::atomic_bool>(false);
+    TShellListViewEx *list = form->ShellListViewEx;
+    list->FileList()->SetEnumerationProbe([release] {
+        while (!*release) QThread::msleep(5);
+    });
+    list->RefreshFiles();
+    ASSERT_TRUE(list->IsBusy());
+    EXPECT_FALSE(form->close()); // answered Yes: not "drop the work"
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->m_bDestroy);
     EXPECT_EQ(messages, QStringList({"処理中のため、しばらくお待ち下さい"}));
     EXPECT_FALSE(QFile::exists(ini));
 
-    busy = false;
+    *release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsBusy(); }));
+    list->FileList()->SetEnumerationProbe({});
     form->FindCommand("mnuFileExit")->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->m_bDestroy);
@@ -480,7 +492,7 @@ TEST_F(MainFormFixture, HandOverPathsAreRecorded)
     auto form = MakeForm();
     form->OpenHandedOverPath("/tmp");
     form->OpenHandedOverPath("/usr");
-    EXPECT_EQ(form->m_HandedOverPaths, QStringList({"/tmp", "/usr"}));
+    EXPECT_EQ(TMainFormTestAccess::HandedOverPaths(*form), QStringList({"/tmp", "/usr"}));
 }
 
 #ifdef BRELLIN_EXE

@@ -138,19 +138,19 @@ TEST_F(FavoritesFixture, ClickEnterAndTheSameTabRule)
     TFavTreeView *tree = form->m_Favorites->FavTree();
     form->TabTree->setCurrentIndex(TMainForm::ppFav);
     QApplication::processEvents();
-    const int tabs = form->m_TabSet->Count();
+    const int tabs = form->TabSet()->Count();
 
     // One click on a favorite opens it in a tab of its own.
     QTreeWidgetItem *top = Node(tree, "top");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(top).center());
-    EXPECT_EQ(form->m_TabSet->Count(), tabs + 1);
-    EXPECT_EQ(form->m_TabSet->ActivePath(), Base() + "b");
+    EXPECT_EQ(form->TabSet()->Count(), tabs + 1);
+    EXPECT_EQ(form->TabSet()->ActivePath(), Base() + "b");
     // A click on a folder folds or unfolds it, and opens nothing.
     QTreeWidgetItem *folder = Node(tree, "F");
     const bool open = folder->isExpanded();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(folder).center());
     EXPECT_NE(folder->isExpanded(), open);
-    EXPECT_EQ(form->m_TabSet->Count(), tabs + 1);
+    EXPECT_EQ(form->TabSet()->Count(), tabs + 1);
     // The root never folds.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->Root()).center());
     EXPECT_TRUE(tree->Root()->isExpanded());
@@ -161,16 +161,16 @@ TEST_F(FavoritesFixture, ClickEnterAndTheSameTabRule)
     tree->setCurrentItem(Node(tree, "in"));
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Return);
-    EXPECT_EQ(form->m_TabSet->Count(), tabs + 1);
+    EXPECT_EQ(form->TabSet()->Count(), tabs + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentFolder() == Base() + "a"; }, 5000));
 
     // The menu: a new or existing tab, or the active one with
     // mnuFav2Standard checked.
     form->FindCommand("mnuFav2Standard")->trigger();
     EXPECT_TRUE(form->FindCommand("mnuFav2Standard")->isChecked());
-    const int before = form->m_TabSet->Count();
+    const int before = form->TabSet()->Count();
     form->FindCommand("mnuFav2_009")->trigger();
-    EXPECT_EQ(form->m_TabSet->Count(), before);
+    EXPECT_EQ(form->TabSet()->Count(), before);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentFolder() == Base() + "b"; }, 5000));
 }
 
@@ -310,9 +310,9 @@ TEST_F(FavoritesFixture, FolderThatIsGoneShowsGreyedAndDoesNotOpen)
     EXPECT_EQ(tree->HintOf(node), Base() + "nothing-here");
     form->TabTree->setCurrentIndex(TMainForm::ppFav);
     QApplication::processEvents();
-    const int tabs = form->m_TabSet->Count();
+    const int tabs = form->TabSet()->Count();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    EXPECT_EQ(form->m_TabSet->Count(), tabs);
+    EXPECT_EQ(form->TabSet()->Count(), tabs);
 
     // The folder appears: the next look (the menu opening) enables it.
     QDir(Base()).mkpath("nothing-here");
@@ -356,9 +356,9 @@ TEST_F(FavoritesFixture, TreePopupMenuByKindOfNode)
     EXPECT_TRUE(visible("mnuFavTreeCopyTitle"));
     // Sub-folder items of before are gone.
     for (QAction *a : fav->mnuFavTree->actions()) EXPECT_FALSE(a->data().toString().startsWith(Base() + "b/"));
-    const int tabs = form->m_TabSet->Count();
+    const int tabs = form->TabSet()->Count();
     fav->mnuFavTree->findChild<QAction *>("mnuFavTreeAllOpenDir")->trigger();
-    EXPECT_EQ(form->m_TabSet->Count(), tabs + 2);
+    EXPECT_EQ(form->TabSet()->Count(), tabs + 2);
 
     tree->setCurrentItem(nullptr);
     fav->PrepareTreePopup();
@@ -390,7 +390,7 @@ TEST_F(FavoritesFixture, PopupMenuSpecialFoldersAndOrganizerInstance)
     for (QAction *a : sp->actions().mid(5)) captions << a->text();
     EXPECT_EQ(captions, QStringList({"デスクトップ", "マイドキュメント", "ProgramFiles", "スタートメニュー", "スタートアップ"}));
     form->FindCommand("mnuSpFolderWindows")->trigger();
-    EXPECT_EQ(form->m_TabSet->ActivePath(), "/");
+    EXPECT_EQ(form->TabSet()->ActivePath(), "/");
 
     // At most one organizer; it is not modal and the window goes on working.
     form->FindCommand("mnuFav2Edit")->trigger();

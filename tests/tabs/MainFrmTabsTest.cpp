@@ -5,7 +5,10 @@
 #include "app/CoolBand.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
+#include "browse/Navigator.h"
+#include "browse/TabController.h"
 #include "common/DropEvents.h"
+#include "common/MainFormAccess.h"
 #include "common/MsgBoxCatcher.h"
 #include "common/RunningProgram.h"
 #include "common/TestWait.h"
@@ -80,13 +83,13 @@ struct TabsFixture : ::testing::Test
     // The strip, the pane and the tab-switch menu show the model.
     static void ExpectInStep(TMainForm &form)
     {
-        const QStringList paths = form.m_TabSet->Paths();
+        const QStringList paths = form.TabSet()->Paths();
         QStringList pane, menu;
         for (int i = 0; i < form.lstTab->count(); ++i) pane << form.lstTab->item(i)->text();
         for (QAction *a : form.MainMenu()->FindMenu("mnuTab2")->actions()) menu << a->text();
         EXPECT_EQ(pane, paths);
         EXPECT_EQ(menu, paths);
-        EXPECT_EQ(form.lstTab->currentRow(), form.m_TabSet->Active());
+        EXPECT_EQ(form.lstTab->currentRow(), form.TabSet()->Active());
         for (int i = 0; i < paths.size(); ++i) EXPECT_TRUE(form.TabControlEx->TabRect(i).isValid()) << i;
     }
     static void Run(TMainForm &form, const char *command)
@@ -112,15 +115,15 @@ TEST_F(TabsFixture, StartWithAFolderArgumentShowsThatFolderFirst)
 {
     const QString a = Folder("a"), b = Folder("b");
     auto form = Start({a}, {"-new", b});
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b}));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a, b}));
+    EXPECT_EQ(form->TabSet()->Active(), 1);
     EXPECT_EQ(form->CurrentFolder(), b);
-    EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({b}));
+    EXPECT_EQ(form->Navigator()->FolderHistory().Items(), QStringList({b}));
     ExpectInStep(*form);
     // The first tab is listed when it is chosen.
     PressOnTab(*form, 0);
     ASSERT_TRUE(WaitUntil([&] { return form->CurrentFolder() == a; }));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     form->close();
 }
 
@@ -130,13 +133,13 @@ TEST_F(TabsFixture, StartRestoresTheTabsAndShowsOnlyTheFirst)
     for (int i = 0; i < 50; ++i) paths << Folder(QString("f%1").arg(i));
     paths << paths[3]; // duplicates in the file are separate tabs
     auto form = Start(paths);
-    EXPECT_EQ(form->m_TabSet->Paths(), paths);
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Paths(), paths);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     EXPECT_EQ(form->CurrentFolder(), paths[0]);
     EXPECT_EQ(form->ApplicationTitle(), paths[0] + " - Brellin");
     ExpectInStep(*form);
     // Only the folder shown went into the history.
-    EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({paths[0]}));
+    EXPECT_EQ(form->Navigator()->FolderHistory().Items(), QStringList({paths[0]}));
     EXPECT_FALSE(form->FindCommand("mnuHdnTabUndo")->isEnabled()); // back starts here
     form->close();
     EXPECT_EQ(ReadFolderList(Base() + "DirList.ini"), paths);
@@ -147,8 +150,8 @@ TEST_F(TabsFixture, OpenTabFindsOpenFoldersAndInsertsWhereTold)
     const QString a = Folder("Alpha"), b = Folder("b"), c = Folder("c");
     auto form = Start({a, b});
     form->OpenTab(a.toUpper() == a ? a : tree.path() + "/ALPHA"); // other letter case
-    EXPECT_EQ(form->m_TabSet->Count(), 2);
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Count(), 2);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
 
     struct Case
     {
@@ -159,10 +162,10 @@ TEST_F(TabsFixture, OpenTabFindsOpenFoldersAndInsertsWhereTold)
     const Case cases[] = {{0, 1, 0}, {1, 0, 2}, {2, 0, 0}, {2, 1, 1}, {3, 0, 1}, {3, 1, 2}};
     for (const Case &cs : cases) {
         form->m_TypeIni.TabInsertPos = cs.insertPos;
-        form->m_TabSet->Reset({a, b}, cs.active);
+        form->TabSet()->Reset({a, b}, cs.active);
         form->OpenTab(c + "/");
-        EXPECT_EQ(form->m_TabSet->Paths().indexOf(c), cs.expected) << cs.insertPos << " " << cs.active;
-        EXPECT_EQ(form->m_TabSet->ActivePath(), c);
+        EXPECT_EQ(form->TabSet()->Paths().indexOf(c), cs.expected) << cs.insertPos << " " << cs.active;
+        EXPECT_EQ(form->TabSet()->ActivePath(), c);
         EXPECT_EQ(form->CurrentFolder(), c);
         ExpectInStep(*form);
     }
@@ -170,7 +173,7 @@ TEST_F(TabsFixture, OpenTabFindsOpenFoldersAndInsertsWhereTold)
     form->m_TypeIni.OpenNewTabDup = true;
     form->OpenTab(QString());
     form->OpenTab(QString());
-    EXPECT_EQ(form->m_TabSet->Paths().count("/"), 2);
+    EXPECT_EQ(form->TabSet()->Paths().count("/"), 2);
 }
 
 TEST_F(TabsFixture, CloseCommands)
@@ -178,58 +181,58 @@ TEST_F(TabsFixture, CloseCommands)
     const QString a = Folder("a"), b = Folder("b"), c = Folder("c");
     auto form = Start({a, b, c});
     Run(*form, "mnuTabClose"); // leftmost and active: the new leftmost becomes active
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, c}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b, c}));
     EXPECT_EQ(form->CurrentFolder(), b);
     form->ActivateTab(1);
     Run(*form, "mnuTabClose");
     EXPECT_EQ(form->CurrentFolder(), b);
     Run(*form, "mnuTabClose"); // never the last tab
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b}));
-    EXPECT_EQ(form->m_ClosedTabs.Items(), QStringList({a, c}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b}));
+    EXPECT_EQ(form->Tabs()->ClosedTabs().Items(), QStringList({a, c}));
     EXPECT_EQ(form->lstClose->count(), 2);
 
     Run(*form, "mnuTabLastCloseDir");
     EXPECT_EQ(form->CurrentFolder(), c);
-    EXPECT_EQ(form->m_ClosedTabs.Items(), QStringList({a}));
+    EXPECT_EQ(form->Tabs()->ClosedTabs().Items(), QStringList({a}));
     ExpectInStep(*form);
 
     // "All others": the kept tab ends at position 0, active.
-    form->m_TabSet->Reset({a, b, c}, 1);
+    form->TabSet()->Reset({a, b, c}, 1);
     Run(*form, "mnuTabUnActiveClose");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b}));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b}));
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     ExpectInStep(*form);
 
     // CloseMax 0 records nothing.
     form->m_TypeIni.CloseMax = 0;
-    form->m_ClosedTabs.SetItems({});
+    form->Tabs()->SetClosedTabs({});
     form->OpenTab(a);
     Run(*form, "mnuTabClose");
-    EXPECT_TRUE(form->m_ClosedTabs.Items().isEmpty());
+    EXPECT_TRUE(form->Tabs()->ClosedTabs().Items().isEmpty());
 }
 
 TEST_F(TabsFixture, TabContextMenuActsOnTheTabUnderTheMouse)
 {
     const QString data = Folder("data"), data2 = Folder("data2"), other = Folder("other"), sub = Folder("data/sub");
     auto form = Start({data, other, data2, sub});
-    ASSERT_EQ(form->m_TabSet->Count(), 4);
+    ASSERT_EQ(form->TabSet()->Count(), 4);
     form->ActivateTab(1);
     PressOnTab(*form, 0); // records the point (and activates the tab)
-    PopupItem(form->TabPopupMenu, "mnuTabPopCloseUnder")->trigger();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({other}));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    PopupItem(TMainFormTestAccess::TabPopupMenu(*form), "mnuTabPopCloseUnder")->trigger();
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({other}));
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     EXPECT_EQ(form->CurrentFolder(), other);
 
     // A point that is on no tab: nothing.
-    form->m_TabSet->Reset({data, other}, 0);
-    form->m_Pos = QPoint(-50, -50);
-    PopupItem(form->TabPopupMenu, "mnuTabPopClose")->trigger();
-    EXPECT_EQ(form->m_TabSet->Count(), 2);
+    form->TabSet()->Reset({data, other}, 0);
+    TMainFormTestAccess::SetTabMenuPoint(*form, QPoint(-50, -50));
+    PopupItem(TMainFormTestAccess::TabPopupMenu(*form), "mnuTabPopClose")->trigger();
+    EXPECT_EQ(form->TabSet()->Count(), 2);
     PressOnTab(*form, 1);
-    PopupItem(form->TabPopupMenu, "mnuTabPopCopyPath")->trigger();
+    PopupItem(TMainFormTestAccess::TabPopupMenu(*form), "mnuTabPopCopyPath")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), other);
-    PopupItem(form->TabPopupMenu, "mnuTabPopCloseOther")->trigger();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({other}));
+    PopupItem(TMainFormTestAccess::TabPopupMenu(*form), "mnuTabPopCloseOther")->trigger();
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({other}));
     ExpectInStep(*form);
 }
 
@@ -239,11 +242,11 @@ TEST_F(TabsFixture, StripMouseActions)
     auto form = Start({a});
     form->m_TypeIni.ListMouseRUp = 1;
     PressOnTab(*form, 0, Qt::RightButton); // one tab: nothing
-    EXPECT_EQ(form->m_TabSet->Count(), 1);
+    EXPECT_EQ(form->TabSet()->Count(), 1);
     form->OpenTab(b);
     form->ActivateTab(0);
     PressOnTab(*form, 1, Qt::RightButton); // not the active one: it stays
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a}));
     EXPECT_EQ(form->CurrentFolder(), a);
 
     form->OpenTab(b);
@@ -255,7 +258,7 @@ TEST_F(TabsFixture, StripMouseActions)
     EXPECT_EQ(form->lstTab->currentRow(), 0);
     form->m_TypeIni.ListDblClick = 1;
     QTest::mouseDClick(form->TabControlEx, Qt::LeftButton, {}, form->TabControlEx->TabRect(0).center());
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b}));
 }
 
 TEST_F(TabsFixture, NextPreviousMoveAndSort)
@@ -267,13 +270,13 @@ TEST_F(TabsFixture, NextPreviousMoveAndSort)
     Run(*form, "mnuHdnTabNext");
     EXPECT_EQ(form->CurrentFolder(), a);
     Run(*form, "mnuTabLeft"); // at the left end: nothing
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b, c}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a, b, c}));
     Run(*form, "mnuTabRight");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, a, c}));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b, a, c}));
+    EXPECT_EQ(form->TabSet()->Active(), 1);
     Run(*form, "mnuTabSort");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, a, c})); // "A2" < "b1" ignoring case
-    EXPECT_EQ(form->m_TabSet->ActivePath(), a);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b, a, c})); // "A2" < "b1" ignoring case
+    EXPECT_EQ(form->TabSet()->ActivePath(), a);
     ExpectInStep(*form);
 
     // The tab-switch menu activates by position.
@@ -294,12 +297,12 @@ TEST_F(TabsFixture, WheelSwitchesOnlyWhenAllowed)
     };
     form->TabControlEx->SetWheelSwitching(false);
     EXPECT_FALSE(wheel(-120));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     form->TabControlEx->SetWheelSwitching(true);
     EXPECT_TRUE(wheel(-120));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Active(), 1);
     EXPECT_TRUE(wheel(120));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
 
     // While the address box has the focus the wheel does nothing in the window.
     form->activateWindow();
@@ -307,11 +310,11 @@ TEST_F(TabsFixture, WheelSwitchesOnlyWhenAllowed)
     form->cmbDrive->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->cmbDrive->hasFocus(); }, 5000));
     wheel(-120);
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     form->ShellListViewEx->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->cmbDrive->hasFocus(); }, 5000));
     EXPECT_TRUE(wheel(-120));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Active(), 1);
 }
 
 TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
@@ -333,7 +336,7 @@ TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
     EXPECT_TRUE(enter.isAccepted());
     move(1);
     EXPECT_EQ(strip->DragOverIndex(), 1);
-    EXPECT_TRUE(WaitUntil([&] { return form->m_TabSet->Active() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return form->TabSet()->Active() == 1; }, 5000));
     EXPECT_EQ(form->CurrentFolder(), b);
     // Resting on the active tab re-selects it (the tree is pointed at it again).
     QSignalSpy hover(strip, &TTabControlEx::hoverActivate);
@@ -349,7 +352,7 @@ TEST_F(TabsFixture, DraggedFilesActivateTheTabTheyRestOn)
     EXPECT_FALSE(strip->HoverTimerActive());
     EXPECT_EQ(strip->DragOverIndex(), -1);
     QTest::qWait(80);
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Active(), 1);
 }
 
 TEST_F(TabsFixture, FilesDroppedOnTheTabPaneFollowTheStripsRules)
@@ -378,13 +381,13 @@ TEST_F(TabsFixture, FilesDroppedOnTheTabPaneFollowTheStripsRules)
 
     // Hovering: resting on a row activates its tab; the drop does nothing.
     form->m_TypeIni.TabDnD = 1;
-    form->ApplyTabOptions();
+    TMainFormTestAccess::ApplyTabOptions(*form);
     EXPECT_FALSE(DropAt(pane, onB, &data));
     QDragEnterEvent enter(onB, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pane, &enter);
     QDragMoveEvent move(onB, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pane, &move);
-    EXPECT_TRUE(WaitUntil([&] { return form->m_TabSet->Active() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return form->TabSet()->Active() == 1; }, 5000));
     EXPECT_EQ(form->CurrentFolder(), b);
 }
 
@@ -400,7 +403,7 @@ TEST_F(TabsFixture, FilesDroppedOnTheAddressBoxOpenTheirFolders)
     data.setUrls(
         {QUrl::fromLocalFile(b + "/f.txt"), QUrl::fromLocalFile(tree.path() + "/gone"), QUrl::fromLocalFile(c)});
     EXPECT_TRUE(DropAt(box, box->rect().center(), &data));
-    QStringList paths = form->m_TabSet->Paths();
+    QStringList paths = form->TabSet()->Paths();
     paths.sort();
     EXPECT_EQ(paths, QStringList({a, b, c}));
     EXPECT_FALSE(QFile::exists(a + "/f.txt")) << "nothing is copied";
@@ -433,9 +436,9 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
     auto form = Start({low});
     Run(*form, "mnuHdnUpDir");
     EXPECT_EQ(form->CurrentFolder(), mid);
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({mid})); // the same tab went up
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({mid})); // the same tab went up
     Run(*form, "mnuHdnUpDir");
-    EXPECT_EQ(form->m_FolderHistory.Items(), QStringList({top, mid, low}));
+    EXPECT_EQ(form->Navigator()->FolderHistory().Items(), QStringList({top, mid, low}));
     EXPECT_EQ(form->lstHist->item(0)->text(), top);
     EXPECT_TRUE(form->FindCommand("mnuHdnTabUndo")->isEnabled());
     EXPECT_FALSE(form->FindCommand("mnuHdnTabRedo")->isEnabled());
@@ -479,23 +482,23 @@ TEST_F(TabsFixture, NavigationFeedsTheHistoriesAndFollowsChangeOpenTab)
     EXPECT_TRUE(form->CurrentFolder().endsWith('/'));
 
     // Lowering the limits trims the lists.
-    form->m_ClosedTabs.SetItems({"/1", "/2", "/3", "/4", "/5"});
+    form->Tabs()->SetClosedTabs({"/1", "/2", "/3", "/4", "/5"});
     form->m_TypeIni.HistMax = 1;
     form->m_TypeIni.CloseMax = 2;
     form->ApplyOptions();
-    EXPECT_EQ(form->m_FolderHistory.Items().size(), 1);
-    EXPECT_EQ(form->m_ClosedTabs.Items(), QStringList({"/4", "/5"}));
+    EXPECT_EQ(form->Navigator()->FolderHistory().Items().size(), 1);
+    EXPECT_EQ(form->Tabs()->ClosedTabs().Items(), QStringList({"/4", "/5"}));
     EXPECT_EQ(form->lstClose->count(), 2);
 
     // With ChangeOpenTab every change goes to a tab of its own.
     form->m_TypeIni.ChangeOpenTab = true;
     form->ShowFolder(low);
     Run(*form, "mnuHdnUpDir");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({low, mid}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({low, mid}));
     Run(*form, "mnuTabPrevious");
     Run(*form, "mnuHdnUpDir"); // mid is open already: its tab becomes active
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({low, mid}));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({low, mid}));
+    EXPECT_EQ(form->TabSet()->Active(), 1);
 }
 
 TEST_F(TabsFixture, DriveCommands)
@@ -517,8 +520,8 @@ TEST_F(TabsFixture, DriveCommands)
     ASSERT_TRUE(popup);
     EXPECT_EQ(texts(popup), drives);
     popup->actions().first()->trigger();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, "/"}));
-    EXPECT_EQ(form->m_TabSet->Active(), 1);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a, "/"}));
+    EXPECT_EQ(form->TabSet()->Active(), 1);
     popup->close();
 
     // "ドライブ移動(&D)" of the list's menu: the active tab goes to the drive.
@@ -528,8 +531,8 @@ TEST_F(TabsFixture, DriveCommands)
     Q_EMIT change->aboutToShow();
     EXPECT_EQ(texts(change), drives);
     change->actions().first()->trigger();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({"/", "/"}));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({"/", "/"}));
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     EXPECT_EQ(form->CurrentFolder(), "/");
 }
 
@@ -548,8 +551,8 @@ TEST_F(TabsFixture, SelectedItemsOpenInTabsInOrder)
     list->SetAllRowsSelected(true);
     Run(*form, "mnuTabSelNew");
     // a, b, then c.txt's folder, which is open already and becomes active.
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top, a, b}));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({top, a, b}));
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     EXPECT_EQ(form->CurrentFolder(), top);
     EXPECT_TRUE(form->DirMonitor->Active());
     EXPECT_EQ(list->UpdateCount(), 0);
@@ -558,7 +561,7 @@ TEST_F(TabsFixture, SelectedItemsOpenInTabsInOrder)
     list->SetAllRowsSelected(true);
     form->m_sOpenDir = other + "/f.txt";
     Run(*form, "mnuTabSelNew");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({top, a, b, other}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({top, a, b, other}));
 }
 
 TEST_F(TabsFixture, FirstShowGivesTheItemViewFontAround)
@@ -603,7 +606,7 @@ TEST_F(TabsFixture, FolderHierarchyMenu)
     EXPECT_EQ(texts, QStringList({tree.path() + "/top/mid", "-", "low", "side"}));
     mid->actions().first()->trigger();
     EXPECT_EQ(form->CurrentFolder(), tree.path() + "/top/mid");
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({tree.path() + "/top/mid"}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({tree.path() + "/top/mid"}));
 }
 
 TEST_F(TabsFixture, HistoryPaneCommands)
@@ -611,7 +614,7 @@ TEST_F(TabsFixture, HistoryPaneCommands)
     const QString a = Folder("a"), b = Folder("b");
     auto form = Start({a});
     form->m_TypeIni.ChangeOpenTab = false;
-    form->m_FolderHistory.SetItems({b});
+    form->Navigator()->SetFolderHistory({b});
     form->ApplyOptions();
     form->lstHist->clear();
     form->lstHist->addItem(b);
@@ -619,12 +622,12 @@ TEST_F(TabsFixture, HistoryPaneCommands)
     QMenu *menu = form->lstHist->findChild<QMenu *>("mnulstHistPopup");
     ASSERT_TRUE(menu);
     PopupItem(menu, "mnulstHistNew")->trigger();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a, b}));
     form->ActivateTab(0);
     form->mnulstHistDbl->setChecked(true); // double click: the same tab
-    form->lstHist->setCurrentRow(form->m_FolderHistory.Items().indexOf(b));
+    form->lstHist->setCurrentRow(form->Navigator()->FolderHistory().Items().indexOf(b));
     Q_EMIT form->lstHist->itemActivated(form->lstHist->currentItem());
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b, b}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b, b}));
 }
 
 TEST_F(TabsFixture, ListFilesAppendAndSave)
@@ -634,13 +637,13 @@ TEST_F(TabsFixture, ListFilesAppendAndSave)
     ASSERT_TRUE(WriteFolderList(Base() + "LogList.ini", {b, "/missing-folder"}));
     Run(*form, "mnuFileLogLoad");
     Run(*form, "mnuFileLogLoad"); // twice: the tabs double
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({a, b, "/missing-folder", b, "/missing-folder"}));
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({a, b, "/missing-folder", b, "/missing-folder"}));
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     EXPECT_EQ(form->CurrentFolder(), a);
     ExpectInStep(*form);
     QFile::remove(Base() + "LogList.ini");
     Run(*form, "mnuFileLogSave");
-    EXPECT_EQ(ReadFolderList(Base() + "LogList.ini"), form->m_TabSet->Paths());
+    EXPECT_EQ(ReadFolderList(Base() + "LogList.ini"), form->TabSet()->Paths());
     EXPECT_FALSE(form->AppendTabsFromFile(Base() + "none.lst"));
 }
 
@@ -656,7 +659,7 @@ TEST_F(TabsFixture, SortedAtShutdownAndRestoredFromTheLog)
     Options({{"StartLogList", "1"}, {"CheckDir", "1"}});
     ASSERT_TRUE(WriteFolderList(Base() + "LogList.ini", {"/missing-folder", b}));
     auto form = Start();
-    EXPECT_EQ(form->m_TabSet->Paths(), QStringList({b}));
+    EXPECT_EQ(form->TabSet()->Paths(), QStringList({b}));
 }
 
 TEST_F(TabsFixture, HandedOverPathsOpenTheirFolder)
@@ -675,13 +678,13 @@ TEST_F(TabsFixture, HandedOverPathsOpenTheirFolder)
     EXPECT_EQ(form->CurrentFolder(), b);
     form->OpenHandedOverPath(raw);
     EXPECT_EQ(form->CurrentFolder(), raw);
-    EXPECT_EQ(EncodeFileName(form->m_TabSet->ActivePath()), rawBytes);
+    EXPECT_EQ(EncodeFileName(form->TabSet()->ActivePath()), rawBytes);
     form->OpenHandedOverPath(a); // already open: activated
-    EXPECT_EQ(form->m_TabSet->Count(), 3);
-    EXPECT_EQ(form->m_TabSet->Active(), 0);
+    EXPECT_EQ(form->TabSet()->Count(), 3);
+    EXPECT_EQ(form->TabSet()->Active(), 0);
     form->OpenHandedOverPath("/no/such/folder/x"); // ignored
     form->OpenHandedOverPath("");
-    EXPECT_EQ(form->m_TabSet->Count(), 3);
+    EXPECT_EQ(form->TabSet()->Count(), 3);
     form->close();
     EXPECT_EQ(ReadFolderList(Base() + "DirList.ini").at(2), raw);
 }
@@ -797,7 +800,7 @@ TEST_F(TabsFixture, NewWindowWritesTheTabsAndStartsANewProgram)
         placement = place;
         return true;
     };
-    form->m_TabSet->Reset({b, a}, 0);
+    form->TabSet()->Reset({b, a}, 0);
     Run(*form, "mnuFileNewWindow");
     EXPECT_EQ(args, QStringList({"-new"}));
     EXPECT_EQ(program, QCoreApplication::applicationFilePath());

@@ -4,6 +4,7 @@
 #include "shell/FileOperation.h"
 #include "shell/ShellDragData.h"
 #include "shell/ShellFileItem.h"
+#include "shell/ui/NotifyPause.h"
 #include "shell/ui/ShellListModel.h"
 #include "shell/ui/ShellTreeViewEx.h"
 #include "util/IniFile.h"
@@ -770,8 +771,12 @@ void TShellListViewEx::ActivateRow(int row, Qt::KeyboardModifiers shift, QPoint 
     if (!item) return;
     if (item->IsFolder() && FShellFileList->FolderType() != itBitBucket) {
         PItemIDList target = CopyItemID(item->RootItemID());
-        SetNameSpace(target);
-        if (FShellTreeView) FShellTreeView->SetNameSpace(target);
+        if (FFolderRequest) {
+            FFolderRequest(target);
+        } else {
+            SetNameSpace(target);
+            if (FShellTreeView) FShellTreeView->SetNameSpace(target);
+        }
         Q_EMIT folderActivated();
         FreeItemID(target);
         return;
@@ -819,11 +824,13 @@ bool TShellListViewEx::RenameRow(int row, const QString &newName)
     TShellFileItem *item = FShellFileList->FileItem(row);
     if (!item || newName.isEmpty() || !item->HasShAttributesOf(iaCanRename)) return false;
     if (newName == item->Caption()) return true;
-    SuspendChangeNotify();
     int error = 0;
     const QByteArray oldPath = item->PathBytes();
-    const bool ok = item->Rename(newName, &error);
-    ResumeChangeNotify();
+    bool ok = false;
+    {
+        const TNotifyPause pause(this);
+        ok = item->Rename(newName, &error);
+    }
     if (ok) {
         // "元に戻す" gives the entry its old name back.
         if (const QByteArray newPath = item->PathBytes(); !oldPath.isEmpty() && !newPath.isEmpty())

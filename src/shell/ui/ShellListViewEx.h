@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractItemView;
 class QContextMenuEvent;
 class QHeaderView;
@@ -99,6 +101,14 @@ public:
     void SetPath(const QString &path);
     // Refills from the disk (on a worker; the rows follow).
     void RefreshFiles();
+
+    // ---- the navigation owner ----
+    // With an owner, a folder opened in the list is asked of the owner, who
+    // shows it (in this view too, through SetNameSpace); the view neither
+    // goes there by itself nor moves the linked tree. Without one (nullptr)
+    // the view and its tree go there.
+    using TFolderRequest = std::function<void(PCItemIDList folder)>;
+    void SetFolderRequest(TFolderRequest request) { FFolderRequest = std::move(request); }
 
     // ---- links ----
     TShellTreeViewEx *ShellTreeView() const;
@@ -251,8 +261,8 @@ Q_SIGNALS:
     void OnCustomDrawSubItem(QObject *Sender, int Item, int SubItem, TShellListDrawState &State, bool &DefaultDraw);
     // A drag is about to start with the button (CanDrag false stops it).
     void OnShBeginDrag(QObject *Sender, Qt::MouseButton Button, bool &CanDrag);
-    // The list went somewhere on its own (a folder opened in it): NameSpace
-    // is the new folder.
+    // A folder was opened in the list: without an owner, NameSpace is the
+    // new folder; with one, it was asked to show it.
     void folderActivated();
     void busyChanged(bool busy);
     // IncludeHidden or ShVirtuaItems got a new value: the linked tree takes it.
@@ -339,6 +349,7 @@ private:
     TAttributesImage FAttributesImage;
     TShellFileList *FShellFileList = nullptr;
     TShellTreeViewEx *FShellTreeView = nullptr;
+    TFolderRequest FFolderRequest;
     QPointer<QMenu> FShellPopupMenu;
     QString FOptionFile;
 

@@ -8,6 +8,7 @@
 #include "shell/ShellFileItem.h"
 #include "shell/ShellIDList.h"
 #include "shell/ui/FileJobRunner.h"
+#include "shell/ui/NotifyPause.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellDrop.h"
 #include "shell/ui/ShellFileOperation.h"
@@ -72,7 +73,7 @@ bool IsFolderPath(const QByteArray &path)
 bool TShellListViewEx::InvokeCommand(TShInvokeCommand command)
 {
     bool ok = false;
-    SuspendChangeNotify();
+    const TNotifyPause pause(this);
     if (command == icPaste) {
         const QString folder = Path();
         if (!folder.isEmpty() && FShellFileList->HasFileSystemPath() && ClipboardHasFiles()) {
@@ -86,7 +87,6 @@ bool TShellListViewEx::InvokeCommand(TShInvokeCommand command)
         if (ok && command == icLink && FShellFileList->HasFileSystemPath()) RefreshFiles();
         if (ok && command == icDelete && !StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
     }
-    ResumeChangeNotify();
     return ok;
 }
 
@@ -99,24 +99,25 @@ bool TShellListViewEx::PopupForSelection(QPoint globalPos)
         Q_EMIT popupRequested(globalPos); // the background menu
         return true;
     }
-    SuspendChangeNotify();
-    const QByteArray first = PathsOfIDList(*selection).value(0);
-    const bool wasFolder = IsFolderPath(first);
-    menu->SetPopupComponent(this);
-    switch (menu->Popup(*selection, globalPos)) {
-    case scLink:
-        if (FShellFileList->HasFileSystemPath()) RefreshFiles();
-        break;
-    case scDelete:
-        if (!StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
-        // A deleted folder leaves the tree too.
-        if (FShellTreeView) FShellTreeView->RefreshFolder();
-        break;
-    case scRename: EditFocused(); break;
-    case scCut: Repaint(); break; // the ghosted look of the cut rows
-    default: break;
+    {
+        const TNotifyPause pause(this);
+        const QByteArray first = PathsOfIDList(*selection).value(0);
+        const bool wasFolder = IsFolderPath(first);
+        menu->SetPopupComponent(this);
+        switch (menu->Popup(*selection, globalPos)) {
+        case scLink:
+            if (FShellFileList->HasFileSystemPath()) RefreshFiles();
+            break;
+        case scDelete:
+            if (!StillThere(first, wasFolder)) FShellFileList->RemoveSelected();
+            // A deleted folder leaves the tree too.
+            if (FShellTreeView) FShellTreeView->RefreshFolder();
+            break;
+        case scRename: EditFocused(); break;
+        case scCut: Repaint(); break; // the ghosted look of the cut rows
+        default: break;
+        }
     }
-    ResumeChangeNotify();
     FDragState = false;
     return true;
 }

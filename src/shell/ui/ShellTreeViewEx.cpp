@@ -5,6 +5,7 @@
 #include "shell/IconCache.h"
 #include "shell/ShellIDList.h"
 #include "shell/ShellNamespace.h"
+#include "shell/ui/NotifyPause.h"
 #include "shell/ui/ShellClipboard.h"
 #include "shell/ui/ShellComboBoxEx.h"
 #include "shell/ui/ShellCtrlList.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
 
@@ -291,7 +293,7 @@ TShellTreeViewEx::~TShellTreeViewEx()
     FChangeTimer.stop();
     FJobs.reset(); // no listing arrives any more
     FWatchJobs.reset();
-    FreeItemID(FPendingNameSpace);
+    FPendingNameSpace.Reset();
     clear();
 }
 
@@ -564,7 +566,8 @@ void TShellTreeViewEx::CancelBusy()
     // dead mount) and their results are dropped.
     FJobs = std::make_unique<TBackgroundJobs>(this);
     FPendingNodes.clear();
-    FreeItemID(FPendingNameSpace);
+    FPendingNameSpace.Reset();
+    while (FRenamesPending > 0) RenameEnded();
     FPathJobPending = false;
     ++FPathSerial;
     SetBusyState();
@@ -670,28 +673,27 @@ void TShellTreeViewEx::SetNameSpace(PCItemIDList absolute)
     TShellTreeNode *selected = Selected();
     if (absolute && selected && selected->IsValid() && selected->Data()->Level() == ItemIDLevel(absolute)
         && CompareItemIDs(selected->Data()->RootItemID(), absolute) == icSame) {
-        FreeItemID(FPendingNameSpace);
+        FPendingNameSpace.Reset();
         return;
     }
-    PItemIDList target = CopyItemID(absolute); // absolute may be a pending list itself
+    TItemIDList target(absolute); // absolute may be the pending list itself
     bool pending = false;
-    TShellTreeNode *node = FindNode(target, &pending);
-    FreeItemID(FPendingNameSpace);
+    TShellTreeNode *node = FindNode(target.Get(), &pending);
     if (pending) {
-        FPendingNameSpace = target; // finished when the listing comes
+        FPendingNameSpace = std::move(target); // finished when the listing comes
         return;
     }
-    FreeItemID(target);
+    FPendingNameSpace.Reset();
+    // What the owner asked to show is processed at once and not asked again.
+    const QScopedValueRollback ownerSelects(FOwnerSelects, bool(FFolderRequest));
     SelectNode(node);
 }
 
 void TShellTreeViewEx::RetryPendingNavigation()
 {
     if (!FPendingNameSpace) return;
-    PItemIDList target = FPendingNameSpace;
-    FPendingNameSpace = nullptr;
-    SetNameSpace(target);
-    FreeItemID(target);
+    const TItemIDList target = std::move(FPendingNameSpace);
+    SetNameSpace(target.Get());
 }
 
 QString TShellTreeViewEx::Path() const
@@ -704,29 +706,23 @@ void TShellTreeViewEx::SetPath(const QString &path)
 {
     // Parsing stats every component of the path: on a worker.
     const quint64 serial = ++FPathSerial;
-    auto parsed = std::make_shared<PItemIDList>(nullptr);
+    // The answer is held by its owning type: a job that is dropped frees it.
+    auto parsed = std::make_shared<TItemIDList>();
     auto apply = [this, serial, parsed] {
-        PItemIDList id = *parsed;
-        *parsed = nullptr;
-        if (serial != FPathSerial) {
-            FreeItemID(id);
-            return;
-        }
+        const TItemIDList id = std::move(*parsed);
+        if (serial != FPathSerial) return;
         FPathJobPending = false;
-        SetNameSpace(id); // nothing found: the root
-        FreeItemID(id);
+        SetNameSpace(id.Get()); // nothing found: the root
         SetBusyState();
     };
     auto work = [parsed, path, probe = FProbe](const std::atomic_bool &stop) {
         if (probe) probe();
-        if (!stop) *parsed = PathToItemID(path);
+        if (!stop) *parsed = TItemIDList::Adopt(PathToItemID(path));
     };
     FPathJobPending = true;
     TBackgroundJobs::PJob job = FJobs->Start(work, apply);
     if (FJobs->Wait(job, WaitMilliseconds())) apply();
     else SetBusyState();
-    // A late answer frees its list in apply; one that never comes leaks
-    // nothing but the thread that waits for the disk.
 }
 
 // ---- selection and history -------------------------------------------------------
@@ -734,7 +730,7 @@ void TShellTreeViewEx::SetPath(const QString &path)
 void TShellTreeViewEx::SelectNode(TShellTreeNode *node)
 {
     if (!node || node->treeWidget() != this) return;
-    FreeItemID(FPendingNameSpace);
+    FPendingNameSpace.Reset();
     if (node == currentItem()) return;
     setCurrentItem(node);
     scrollToItem(node);
@@ -757,7 +753,7 @@ void TShellTreeViewEx::OnCurrentChanged(QTreeWidgetItem *current, QTreeWidgetIte
         FRedoList.clear();
         Q_EMIT historyChanged();
     }
-    if (FChangeNow || FChangeDelay <= 0) {
+    if (FChangeNow || FOwnerSelects || FChangeDelay <= 0) {
         ProcessChange();
     } else {
         FChangeTimer.start(FChangeDelay);
@@ -769,7 +765,9 @@ void TShellTreeViewEx::ProcessChange()
     FChangeTimer.stop();
     TShellTreeNode *node = Selected();
     Q_EMIT OnChange(node);
-    if (node && node->IsValid()) LinkFollow(node->Data()->RootItemID());
+    if (!node || !node->IsValid()) return;
+    if (!FFolderRequest) LinkFollow(node->Data()->RootItemID());
+    else if (!FOwnerSelects) FFolderRequest(node->Data()->RootItemID());
 }
 
 bool TShellTreeViewEx::Undo(int Index)
@@ -978,7 +976,7 @@ bool TShellTreeViewEx::InvokeCommand(TShInvokeCommand command)
 {
     TShellTreeNode *node = Selected();
     if (!node || !node->IsValid()) return false;
-    SuspendChangeNotify();
+    const TNotifyPause pause(this);
     bool ok = false;
     if (node != RootNode()) {
         TShellIDList list;
@@ -995,7 +993,6 @@ bool TShellTreeViewEx::InvokeCommand(TShInvokeCommand command)
             ok = ::InvokeCommand(list, this, command);
         }
     }
-    ResumeChangeNotify();
     return ok;
 }
 
@@ -1267,33 +1264,31 @@ bool TShellTreeViewEx::RenameNode(TShellTreeNode *node, const QString &newName, 
         if (error) *error = ENOENT;
         return false;
     }
-    // The watchers would report our own change: off while renaming.
+    // The watchers would report our own change: off while renaming (a
+    // rename dropped by CancelBusy turns them on again).
     SuspendChangeNotify();
     LinkListWatchers(false);
+    ++FRenamesPending;
     struct TResult
     {
-        PItemIDList part = nullptr;
+        TItemIDList part;
         int error = 0;
         bool renamed = false;
     };
     auto result = std::make_shared<TResult>();
-    PItemIDList part = CopyItemID(node->Data()->PartItemID());
-    auto work = [folder, part, newName, result, probe = FProbe](const std::atomic_bool &) {
+    auto work = [folder, part = TItemIDList(node->Data()->PartItemID()), newName, result,
+                 probe = FProbe](const std::atomic_bool &) {
         if (probe) probe();
-        result->part = folder->SetNameOf(part, newName, &result->error);
-        PItemIDList own = part;
-        FreeItemID(own);
+        result->part = TItemIDList::Adopt(folder->SetNameOf(part.Get(), newName, &result->error));
     };
     const quint64 key = node->Key();
     auto apply = [this, key, result, oldName, newName] {
         TShellTreeNode *n = NodeByKey(key);
-        PItemIDList newPart = result->part;
-        result->part = nullptr;
+        PItemIDList newPart = result->part.Release();
         result->renamed = newPart && n;
         if (n) ApplyRename(n, newPart, result->error, oldName, newName);
         else FreeItemID(newPart);
-        ResumeChangeNotify();
-        LinkListWatchers(true);
+        RenameEnded();
         SetBusyState();
     };
     TBackgroundJobs::PJob job = FJobs->Start(work, apply);
@@ -1305,6 +1300,14 @@ bool TShellTreeViewEx::RenameNode(TShellTreeNode *node, const QString &newName, 
     SetBusyState();
     if (error) *error = EINPROGRESS;
     return false;
+}
+
+void TShellTreeViewEx::RenameEnded()
+{
+    if (FRenamesPending <= 0) return;
+    --FRenamesPending;
+    ResumeChangeNotify();
+    LinkListWatchers(true);
 }
 
 void TShellTreeViewEx::ApplyRename(TShellTreeNode *node, PItemIDList newPart, int error, const QString &oldName,
@@ -1330,8 +1333,10 @@ void TShellTreeViewEx::ApplyRename(TShellTreeNode *node, PItemIDList newPart, in
     node->Changed();
     // The linked controls show the folder under its new name.
     if (node->Level() == 1) LinkRebuildCombo();
-    if (TShellTreeNode *selected = Selected(); selected && IsInside(selected, node))
-        LinkFollow(selected->Data()->RootItemID());
+    if (TShellTreeNode *selected = Selected(); selected && IsInside(selected, node)) {
+        if (!FFolderRequest) LinkFollow(selected->Data()->RootItemID());
+        Q_EMIT folderRenamed(selected->Data()->RootItemID());
+    }
 }
 
 void TShellTreeViewEx::PlaceAmongSiblings(TShellTreeNode *node)

@@ -21,6 +21,7 @@
 //
 // User-interface thread only.
 
+#include "shell/ItemIDList.h"
 #include "shell/ShDirWatcher.h"
 #include "shell/ShellFolderItem.h"
 #include "shell/ShellTreeLoader.h"
@@ -131,7 +132,7 @@ public:
     // checked on a worker: a path on a dead mount does not hold the window.
     void SetPath(const QString &path);
     // True while a navigation waits for a late listing.
-    bool NavigationPending() const { return FPendingNameSpace != nullptr || FPathJobPending; }
+    bool NavigationPending() const { return !FPendingNameSpace.IsNull() || FPathJobPending; }
 
     // ---- back and forward (at most MaxHistory entries each) ----
     static constexpr int MaxHistory = 9;
@@ -164,6 +165,16 @@ public:
     // Whether the root node may be collapsed (the main window forbids it).
     bool TopCollapsible() const { return FTopCollapsible; }
     void SetTopCollapsible(bool value);
+
+    // ---- the navigation owner ----
+    // With an owner, a folder the user selects is asked of the owner, who
+    // shows it everywhere, the tree included (SetNameSpace); the tree no
+    // longer points its linked list and combo box at it, and the
+    // selections SetNameSpace makes are not reported back. A rename of the
+    // selected folder (or one above it) is told by folderRenamed. Without
+    // an owner (nullptr) the linked controls follow the tree.
+    using TFolderRequest = std::function<void(PCItemIDList folder)>;
+    void SetFolderRequest(TFolderRequest request) { FFolderRequest = std::move(request); }
 
     // ---- links ----
     // Linking a list gives it the tree as back reference, the tree's
@@ -248,6 +259,9 @@ Q_SIGNALS:
     void renameFailed(const QString &oldName, const QString &newName, int error);
     // The back or forward list changed.
     void historyChanged();
+    // The selected folder, or one above it, was renamed in place: its new
+    // absolute list.
+    void folderRenamed(PCItemIDList selected);
     // A drag may start from the node: the button that pressed it is still
     // down and the pointer moved past the drag threshold.
     void beginDrag(TShellTreeNode *node, Qt::MouseButton button);
@@ -313,6 +327,8 @@ private:
     void LinkFollow(PCItemIDList absolute);
     void LinkRebuildCombo();
     void LinkListWatchers(bool on);
+    // A rename ended (or was dropped): the watchers it turned off are on again.
+    void RenameEnded();
 
     // Options and state, in the order of the component's fields.
     bool FIncludeHidden = true;
@@ -331,6 +347,8 @@ private:
     QPointer<TShellListViewEx> FShellListView;
 
     int FChangeDelay = 0;
+    TFolderRequest FFolderRequest;
+    bool FOwnerSelects = false; // the selection comes from SetNameSpace under an owner
     bool FAutoExpand = false;
     bool FHotTrack = false;
     bool FTopCollapsible = true;
@@ -344,8 +362,9 @@ private:
     QHash<quint64, int> FPendingNodes;           // nodes whose listing is late (count of jobs)
     std::unique_ptr<TBackgroundJobs> FJobs;      // listings, paths, renames: the busy state
     std::unique_ptr<TBackgroundJobs> FWatchJobs; // checks of the watched folders
-    PItemIDList FPendingNameSpace = nullptr;
+    TItemIDList FPendingNameSpace;
     quint64 FPathSerial = 0; // the newest SetPath
+    int FRenamesPending = 0; // renames under way: the watchers are off until each ends
     bool FPathJobPending = false;
     bool FBusy = false;
     bool FDestroying = false;
