@@ -406,7 +406,8 @@ void TMainForm::FormCreate()
     TabTree->setCurrentIndex(page);
     PaneButton(page)->setChecked(true);
 
-    CreateTools(); // drive bar, tools, user menus, launcher, custom toolbar, link bar
+    BuildFavorites(); // before the tools: the link bar reads the favorites
+    CreateTools();    // drive bar, tools, user menus, launcher, custom toolbar, link bar
     ShowCustomToolBar();
     ShowLinkBar();
     InstallFileTools(this);

@@ -42,6 +42,7 @@ class TTabDropRules;
 class TTabSet;
 struct TItemID;
 class TDirMonitor;
+class TFavorites;
 class TShellFileItem;
 class TShellListViewEx;
 class TShellStatusBar;
@@ -197,6 +198,7 @@ public:
     TRecordListX m_recTabColor;
     // The favorites the captions take titles from; the favorites code sets it.
     const TRecordList *m_pFavorites = nullptr;
+    TFavorites *m_Favorites = nullptr; // favorites menu, tree and organizer (MainFrmFavorites.cpp)
 
     // Opens a folder in a tab (or activates its tab); empty = the root folder.
     void OpenTab(const QString &path);
@@ -391,6 +393,7 @@ private:
     void s_ListExecute(TShellFileItem *item, bool &defaultAction);
     void s_ListDrawItem(int row, TShellListDrawState &state);
     void BuildTree();
+    void BuildFavorites(); // MainFrmFavorites.cpp
     // File commands, the merged context menu, drags out of the tree and the
     // undo caption (MainFrmFiles.cpp).
     void BuildFiles();

@@ -6,6 +6,7 @@
 #include "app/QuitSignals.h"
 #include "base/MsgBox.h"
 #include "browse/TabController.h"
+#include "favorites/Favorites.h"
 #include "shell/DirMonitor.h"
 #include "shell/ui/FileJobRunner.h"
 #include "shell/ui/ShellListViewEx.h"
@@ -110,6 +111,7 @@ bool TMainForm::Shutdown()
         ShutdownTools(); // the launcher thread stopped; "Tools.ini"
         // Then "Favorite2.ini"; "DirList.ini", "CloseList.ini",
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
+        if (m_Favorites && !m_Favorites->Save()) m_saveFailures.append(m_Favorites->FavoriteFileName());
         SaveTabLists();
         SaveFileTools(this, m_saveFailures);
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))

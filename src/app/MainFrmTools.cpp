@@ -5,6 +5,8 @@
 
 #include "app/CoolBand.h"
 #include "app/MainMenu.h"
+#include "favorites/FavoriteStore.h"
+#include "favorites/Favorites.h"
 #include "shell/ShellFileItem.h"
 #include "shell/ui/ShellListViewEx.h"
 #include "shell/ui/ShellStatusBar.h"
@@ -121,8 +123,14 @@ void TMainForm::CreateTools()
         if (!m_bDestroy) OpenLikeFavorite(path);
     };
     m_Tools->LinkBar->Rebuild();
-    if (QAction *refresh = FindCommand(QStringLiteral("mnuFav2refresh")))
+    if (m_Favorites) {
+        // Every change of the favorites (organizer, Ctrl+D, reload) rebuilds the bar.
+        connect(m_Favorites->Store(), &TFavoriteStore::changed, this, [this] {
+            if (m_Tools && !m_bDestroy) m_Tools->LinkBar->Rebuild();
+        });
+    } else if (QAction *refresh = FindCommand(QStringLiteral("mnuFav2refresh"))) {
         connect(refresh, &QAction::triggered, this, [this] { m_Tools->LinkBar->Rebuild(); });
+    }
 
     // The bands' pop-up menu: the view commands of the bars.
     m_Tools->mnuTBarPop = new QMenu(this);

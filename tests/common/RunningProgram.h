@@ -1,9 +1,13 @@
 #pragma once
 // Helpers for tests that run the built program.
 
+#include "common/Xdo.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Whether the process has installed its own handler for `sig`.
 inline bool CatchesSignal(qint64 pid, int sig)
@@ -19,3 +23,4 @@ inline bool CatchesSignal(qint64 pid, int sig)
     }
     return false;
 }
+
