@@ -2,7 +2,7 @@
 // the bars.
 
 #include "app/MainFrm.h"
-#include "app/FileTools.h"
+#include "app/FindAndCopy.h"
 #include "util/IniFile.h"
 
 #include "app/BaseFolder.h"
@@ -410,7 +410,7 @@ void TMainForm::FormCreate()
     CreateTools();    // drive bar, tools, user menus, launcher, custom toolbar, link bar
     ShowCustomToolBar();
     ShowLinkBar();
-    InstallFileTools(this);
+    InstallFindAndCopy(this);
 
     // Last: gestures and key bindings refer to every command, including
     // those built at run time above.

@@ -1,7 +1,7 @@
 // Close query and shutdown: a busy check, then every list and the layout are
 // written back. A failure while saving never keeps the window from closing.
 
-#include "app/FileTools.h"
+#include "app/FindAndCopy.h"
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "base/MsgBox.h"
@@ -113,7 +113,7 @@ bool TMainForm::Shutdown()
         // "HistList.ini" and "TabColor.ini"; "filter.txt"; the list columns.
         if (m_Favorites && !m_Favorites->Save()) m_saveFailures.append(m_Favorites->FavoriteFileName());
         SaveTabLists();
-        SaveFileTools(this, m_saveFailures);
+        SaveFindAndCopy(this, m_saveFailures);
         if (ShellListViewEx && !ShellListViewEx->SaveSetting(QStringLiteral("ShellFileSetting"))
             && !m_saveFailures.contains(ShellListViewEx->OptionFile()))
             m_saveFailures.append(ShellListViewEx->OptionFile());

@@ -1,4 +1,4 @@
-#include "app/FileTools.h"
+#include "app/FindAndCopy.h"
 
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
@@ -73,7 +73,7 @@ void PlaceUnderList(TMainForm *form, TFindBar *bar)
 
 } // namespace
 
-void InstallFileTools(TMainForm *form)
+void InstallFindAndCopy(TMainForm *form)
 {
     const QString base = form->BaseDir();
 
@@ -174,7 +174,7 @@ TFindBar *FindBarOf(const TMainForm *form)
     return form->findChild<TFindBar *>(QStringLiteral("pnlSearch"));
 }
 
-void SaveFileTools(TMainForm *form, QStringList &failures)
+void SaveFindAndCopy(TMainForm *form, QStringList &failures)
 {
     if (TFcaPane *fca = FcaPaneOf(form)) {
         form->m_iFCAMode = fca->MoveMode() ? 1 : 0;

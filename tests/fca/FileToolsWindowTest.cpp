@@ -9,7 +9,7 @@
 #include "common/TestWait.h"
 
 #include "app/BaseFolder.h"
-#include "app/FileTools.h"
+#include "app/FindAndCopy.h"
 #include "app/MainFrm.h"
 #include "app/MainMenu.h"
 #include "common/MsgBoxCatcher.h"

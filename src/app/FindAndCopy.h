@@ -13,12 +13,12 @@ class TFilterListPane;
 class TFindBar;
 
 // Builds the pages and the bar and binds their commands.
-void InstallFileTools(TMainForm *form);
+void InstallFindAndCopy(TMainForm *form);
 // Writes FolderList.lst and filter.txt and the FCA mode into the form's
 // record; the names of files that could not be written go to failures.
-void SaveFileTools(TMainForm *form, QStringList &failures);
+void SaveFindAndCopy(TMainForm *form, QStringList &failures);
 
-// The parts, for tests (nullptr before InstallFileTools).
+// The parts, for tests (nullptr before InstallFindAndCopy).
 TFcaPane *FcaPaneOf(const TMainForm *form);
 TFilterListPane *FilterPaneOf(const TMainForm *form);
 TFindBar *FindBarOf(const TMainForm *form);
