@@ -53,6 +53,10 @@ void PlaceUnderList(TMainForm *form, TFindBar *bar)
         const int index = splitter->indexOf(list);
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("pnlFileList"));
+        // The splitter's stretch lives in the size policy: the holder takes
+        // the list's, so the side pane keeps its width when the window grows.
+        box->setSizePolicy(list->sizePolicy());
+        box->setMinimumSize(list->minimumSize());
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);

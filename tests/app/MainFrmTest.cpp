@@ -446,10 +446,10 @@ TEST_F(MainFormFixture, PaneCommandsAndBarToggles)
     form->FindCommand("mnuShowToolBarImage")->trigger();
     EXPECT_FALSE(form->ToolBar->isVisible()); // neither captions nor images
 
-    // A bar filled at run time shows once it has a button (the link bar
-    // without favorites has none; the drive bar has the volumes).
+    // A bar filled at run time shows once it has a button (the link bar's
+    // come from the favorites' link folder; the drive bar has the volumes).
     EXPECT_TRUE(form->tBarDrive->isVisible());
-    EXPECT_FALSE(form->tBarLink->isVisible());
+    EXPECT_EQ(form->tBarLink->isVisible(), !form->tBarLink->actions().isEmpty());
     form->tBarLink->addAction("/");
     EXPECT_TRUE(WaitUntil([&] { return form->tBarLink->isVisible(); }));
 }
